@@ -1,0 +1,42 @@
+#pragma once
+// Whether the document being written is encrypted, its identifier and keys, and the
+// encryption of its strings and streams.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/pdf_export_settings.h"
+
+namespace kx::pdf {
+
+class DocumentProtection {
+ public:
+  // Decides protection from the passwords, makes the identifier from a fresh GUID
+  // text and, when protected, computes the keys. Updates the settings as the
+  // component does: an empty owner password takes the user password, and the
+  // embedding setting takes EmbedFontsIfProtected.
+  void Begin(PdfExportSettings& settings, const std::string& guid_text);
+
+  bool enabled() const { return enabled_; }
+  const std::string& file_id() const { return file_id_; }
+
+  // Encrypted and escaped bytes of a string held by the object (without parentheses).
+  std::string EncryptString(std::string_view bytes, std::uint32_t object_number) const;
+  // Encrypted bytes of a stream held by the object; same length.
+  std::string EncryptStream(std::string_view bytes, std::uint32_t object_number) const;
+
+  // The trailer's "/Encrypt <<" ... ">>" lines.
+  std::vector<std::string> EncryptDictionaryLines() const;
+
+  std::int32_t permission_value() const { return permission_value_; }
+
+ private:
+  bool enabled_ = false;
+  std::string file_id_;
+  std::int32_t permission_value_ = 0;
+  std::string owner_entry_, user_entry_, file_key_;
+};
+
+}  // namespace kx::pdf

@@ -1,0 +1,292 @@
+#include "pdf/pdf_export.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "pdf/deflate.h"
+#include "pdf/pdf_error.h"
+#include "pdf/pdf_strings.h"
+#include "platform/desktop_open.h"
+#include "platform/guid.h"
+#include "report/report.h"
+
+namespace kx::pdf {
+
+PdfExport::PdfExport() {
+  new_guid_text = [] { return platform::NewGuidText(); };
+  clock = [] { return std::time(nullptr); };
+}
+
+PdfExport::~PdfExport() { writer_.Abandon(); }
+
+report::ModalResult PdfExport::ShowModal() {
+  if (settings_.title.empty() && report) settings_.title.assign(report->name.begin(), report->name.end());
+  if (filter().stream) return report::ModalResult::kOk;
+  settings_.outline = report ? report->preview_options.outline_visible : true;
+  if (show_dialog) return show_dialog(*this);
+  return report::ModalResult::kOk;
+}
+
+namespace {
+
+std::string TempFolderPdfName(const report::Report* report) {
+  namespace fs = std::filesystem;
+  fs::path name;
+  if (report && !report->file_name.empty()) {
+    name = fs::temp_directory_path() / fs::path(report->file_name).filename();
+  } else {
+    const auto folder = fs::temp_directory_path().string();
+    std::string full = folder + "/kxpdfXXXXXX";
+    std::vector<char> buffer(full.begin(), full.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd >= 0) close(fd);
+    name = buffer.data();
+  }
+  name.replace_extension(".pdf");
+  return name.string();
+}
+
+}  // namespace
+
+bool PdfExport::Start() {
+  auto& base = filter();
+  if (base.slave_export) base.file_name = TempFolderPdfName(report);
+  if (base.file_name.empty() && !base.stream) return false;
+  if (!base.stream && !std::filesystem::path(base.file_name).has_parent_path() && !base.default_path.empty()) {
+    base.file_name = (std::filesystem::path(base.default_path) / base.file_name).string();
+  }
+  output_path_ = base.stream ? std::string() : base.file_name;
+
+  writer_.Open(base.stream ? OpenStreamOutput(*base.stream) : OpenFileOutput(base.file_name));
+  try {
+    ClearDocumentState();
+    protection_.Begin(settings_, new_guid_text());
+    writer_.WriteLine("%PDF-1.5");
+    writer_.NewObject();  // 1: the page tree, written last
+  } catch (...) {
+    writer_.Abandon();
+    throw;
+  }
+  return true;
+}
+
+void PdfExport::ClearDocumentState() {
+  fonts_.Clear();
+  links_.Clear();
+  pages_ref_.clear();
+  page_heights_.clear();
+  page_indexes_.clear();
+  content_.Clear();
+}
+
+void PdfExport::StartPage(report::ReportPage& page, int index) {
+  images_.BeginPageImages();
+  // Report pixels per millimetre in extended precision, as the designer's constant.
+  constexpr Real kPixelsPerMm = 3.77953L;
+  page_.width = Real(page.paper_width) * kPixelsPerMm * Real(0.75);
+  page_.height = Real(page.paper_height) * kPixelsPerMm * Real(0.75);
+  page_heights_.push_back(page_.height);
+  page_indexes_.push_back(index);
+  page_.margin_left = Real(page.left_margin) * 0.05L;
+  page_.margin_top = Real(page.top_margin) * 0.05L;
+  content_.Clear();
+  if (page.color != report::kClNone) {
+    constexpr Real kPointsPerMm = 2.8346456692913384L;
+    const std::string pc = PdfPageColor(page.color);
+    const std::string left = PdfNumber(Real(page.left_margin) * kPointsPerMm);
+    const std::string bottom = PdfNumber(Real(page.bottom_margin) * kPointsPerMm);
+    const std::string right = PdfNumber(page_.width - Real(page.right_margin) * kPointsPerMm);
+    const std::string top = PdfNumber(page_.height - Real(page.top_margin) * kPointsPerMm);
+    content_.Write(PdfNumber(0) + " w\r\n" + pc + " RG\r\n" + pc + " rg\r\n" + left + " " + bottom + " m\r\n" + right +
+                   " " + bottom + " l\r\n" + right + " " + top + " l\r\n" + left + " " + top + " l\r\nB\r\n");
+  }
+}
+
+void PdfExport::ExportObject(report::ReportObject& object) {
+  if (!object.IsView()) return;
+  auto& view = static_cast<report::View&>(object);
+  if (view.printable || filter().export_not_printable) ExportView(view);
+}
+
+void PdfExport::WriteStreamBytes(std::string_view bytes, std::uint32_t object_number) {
+  if (protection_.enabled()) {
+    writer_.WriteBytes(protection_.EncryptStream(bytes, object_number));
+  } else {
+    writer_.WriteBytes(bytes);
+  }
+}
+
+std::string PdfExport::TextString(std::u16string_view text, std::uint32_t object_number) const {
+  if (!protection_.enabled()) return HexTextString(text);
+  return "(" + protection_.EncryptString(Utf16BeWithBom(text), object_number) + ")";
+}
+
+void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
+  const std::uint32_t c = writer_.NewObject();
+  writer_.WriteLine(ObjHeader(c));
+  writer_.WriteText("<< ");
+  const std::string& raw = content_.bytes();
+  if (settings_.compressed) {
+    const std::string packed = Deflate(raw);
+    writer_.WriteLine("/Filter /FlateDecode /Length " + std::to_string(packed.size()) + " /Length1 " +
+                      std::to_string(raw.size()) + " >>");
+    writer_.WriteLine("stream");
+    WriteStreamBytes(packed, c);
+    writer_.WriteText("\r\n");
+  } else {
+    writer_.WriteLine("/Length " + std::to_string(raw.size()) + " >>");
+    writer_.WriteLine("stream");
+    WriteStreamBytes(raw, c);
+  }
+  writer_.WriteLine("endstream");
+  writer_.WriteLine("endobj");
+  content_.Clear();
+
+  for (PdfFont* font : fonts_.page_fonts()) {
+    if (font->saved) continue;
+    font->reference = writer_.NewObject();
+    font->saved = true;
+  }
+
+  const std::uint32_t p = writer_.NewObject();
+  pages_ref_.push_back(p);
+  writer_.WriteLine(ObjHeader(p));
+  writer_.WriteLine("<<");
+  writer_.WriteLine("/Type /Page");
+  writer_.WriteLine("/Parent 1 0 R");
+  writer_.WriteLine("/MediaBox [0 0 " + PdfNumber(page_.width) + " " + PdfNumber(page_.height) + " ]");
+  links_.WriteAnnotsEntry(writer_);
+  writer_.WriteLine("/Resources <<");
+  writer_.WriteText("/Font << ");
+  for (PdfFont* font : fonts_.page_fonts()) writer_.WriteBytes(font->name + " " + ObjRef(font->reference) + " ");
+  writer_.WriteLine(">>");
+  images_.WriteImageResources(writer_);
+  writer_.WriteLine("/ProcSet [/PDF /Text /ImageC ]");
+  writer_.WriteLine(">>");
+  writer_.WriteLine("/Contents " + ObjRef(c));
+  writer_.WriteLine(">>");
+  writer_.WriteLine("endobj");
+  images_.EndPageImages();
+}
+
+std::string PdfExport::DateText() const {
+  const std::time_t now = clock();
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+void PdfExport::Finish() {
+  if (!writer_.is_open()) {
+    ClearDocumentState();
+    throw PdfOutputError("The document could not be completed");
+  }
+  try {
+    for (const auto& font : fonts_.fonts()) fonts_.WriteFontObjects(*this, *font);
+
+    writer_.SetObjectOffset(1);
+    writer_.WriteLine(ObjHeader(1));
+    writer_.WriteLine("<<");
+    writer_.WriteLine("/Type /Pages");
+    writer_.WriteText("/Kids [");
+    for (auto ref : pages_ref_) writer_.WriteText(std::to_string(ref) + " 0 R ");
+    writer_.WriteLine("]");
+    writer_.WriteLine("/Count " + std::to_string(pages_ref_.size()));
+    writer_.WriteLine(">>");
+    writer_.WriteLine("endobj");
+
+    const std::uint32_t info = writer_.NewObject();
+    writer_.WriteLine(ObjHeader(info));
+    writer_.WriteLine("<<");
+    writer_.WriteLine("/Title " + TextString(settings_.title, info));
+    writer_.WriteLine("/Author " + TextString(settings_.author, info));
+    writer_.WriteLine("/Subject " + TextString(settings_.subject, info));
+    writer_.WriteLine("/Keywords " + TextString(settings_.keywords, info));
+    writer_.WriteLine("/Creator " + TextString(settings_.creator, info));
+    writer_.WriteLine("/Producer " + TextString(settings_.producer, info));
+    const std::string date = DateText();
+    if (protection_.enabled()) {
+      const std::u16string wide(date.begin(), date.end());
+      writer_.WriteLine("/CreationDate " + TextString(wide, info));
+      writer_.WriteLine("/ModDate " + TextString(wide, info));
+    } else {
+      writer_.WriteLine("/CreationDate (" + date + ")");
+      writer_.WriteLine("/ModDate (" + date + ")");
+    }
+    writer_.WriteLine(">>");
+    writer_.WriteLine("endobj");
+
+    const std::uint32_t outline_root = settings_.outline ? links_.WriteOutline(*this) : 0;
+    if (links_.has_annotations()) links_.WriteAnnotations(*this);
+
+    const std::uint32_t catalog = writer_.NewObject();
+    WriteCatalog(catalog, outline_root);
+
+    const std::uint64_t start_xref = writer_.Offset();
+    const std::uint32_t count = writer_.ObjectCount();
+    writer_.WriteLine("xref");
+    writer_.WriteLine("0 " + std::to_string(count + 1));
+    writer_.WriteLine("0000000000 65535 f");
+    std::string table;
+    table.reserve(size_t(count) * 20);
+    char entry[32];
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
+                    static_cast<unsigned long long>(writer_.ObjectOffset(n)));
+      table += entry;
+    }
+    writer_.WriteText(table);
+
+    writer_.WriteLine("trailer");
+    writer_.WriteLine("<<");
+    writer_.WriteLine("/Size " + std::to_string(count + 1));
+    writer_.WriteLine("/Root " + ObjRef(catalog));
+    writer_.WriteLine("/Info " + ObjRef(info));
+    writer_.WriteBytesLine("/ID [<" + protection_.file_id() + "><" + protection_.file_id() + ">]");
+    if (protection_.enabled()) {
+      for (const auto& line : protection_.EncryptDictionaryLines()) writer_.WriteBytesLine(line);
+    }
+    writer_.WriteLine(">>");
+    writer_.WriteLine("startxref");
+    writer_.WriteLine(std::to_string(start_xref));
+    writer_.WriteLine("%%EOF");
+
+    ClearDocumentState();
+    writer_.Commit();
+  } catch (...) {
+    writer_.Abandon();
+    ClearDocumentState();
+    throw;
+  }
+
+  if (settings_.open_after_export && !filter().stream) platform::OpenWithDefaultProgram(output_path_);
+}
+
+void PdfExport::WriteCatalog(std::uint32_t catalog, std::uint32_t outline_root) {
+  writer_.WriteLine(ObjHeader(catalog));
+  writer_.WriteLine("<<");
+  writer_.WriteLine("/Type /Catalog");
+  writer_.WriteLine("/Pages " + ObjRef(1));
+  writer_.WriteLine(settings_.outline ? "/PageMode /UseOutlines" : "/PageMode /UseNone");
+  if (outline_root) writer_.WriteLine("/Outlines " + ObjRef(outline_root));
+  writer_.WriteLine("/ViewerPreferences <<");
+  if (!settings_.title.empty()) writer_.WriteLine("/DisplayDocTitle true");
+  if (settings_.hide_toolbar) writer_.WriteLine("/HideToolbar true");
+  if (settings_.hide_menubar) writer_.WriteLine("/HideMenubar true");
+  if (settings_.hide_window_ui) writer_.WriteLine("/HideWindowUI true");
+  if (settings_.fit_window) writer_.WriteLine("/FitWindow true");
+  if (settings_.center_window) writer_.WriteLine("/CenterWindow true");
+  if (!settings_.print_scaling) writer_.WriteLine("/PrintScaling /None");
+  writer_.WriteLine(">>");
+  writer_.WriteLine(">>");
+  writer_.WriteLine("endobj");
+}
+
+}  // namespace kx::pdf

@@ -1,0 +1,44 @@
+#pragma once
+// The PDF export's own settings, with the component's defaults.
+
+#include <string>
+
+#include "pdf/security/standard_security.h"
+
+namespace kx::pdf {
+
+using security::PdfEncBit;
+using security::PdfEncBits;
+
+struct PdfExportSettings {
+  bool compressed = true;
+  bool embedded_fonts = false;
+  bool embed_fonts_if_protected = true;
+  bool open_after_export = false;
+  bool print_optimized = false;
+  bool outline = false;
+  bool background = false;
+  bool html_tags = true;
+  int quality = 95;  // kept for the dialog; images use fixed qualities
+
+  std::u16string title;
+  std::u16string author = u"Report engine";
+  std::u16string subject = u"Report engine PDF export";
+  std::u16string keywords;
+  std::u16string creator = u"Report engine";
+  std::u16string producer;
+
+  // 8-bit text in the desktop code page.
+  std::string user_password;
+  std::string owner_password;
+  PdfEncBits protection_flags = PdfEncBits::All();
+
+  bool hide_toolbar = false;
+  bool hide_menubar = false;
+  bool hide_window_ui = false;
+  bool fit_window = false;
+  bool center_window = false;
+  bool print_scaling = false;
+};
+
+}  // namespace kx::pdf

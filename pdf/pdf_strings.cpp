@@ -1,0 +1,72 @@
+#include "pdf/pdf_strings.h"
+
+namespace kx::pdf {
+
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+}
+
+std::string ObjHeader(std::uint32_t number) { return std::to_string(number) + " 0 obj"; }
+
+std::string ObjRef(std::uint32_t number) { return std::to_string(number) + " 0 R"; }
+
+std::string EscapeLiteral(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '(': out += "\\("; break;
+      case ')': out += "\\)"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string HexUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 4);
+  for (char16_t u : text) {
+    out += kHexDigits[(u >> 12) & 0xF];
+    out += kHexDigits[(u >> 8) & 0xF];
+    out += kHexDigits[(u >> 4) & 0xF];
+    out += kHexDigits[u & 0xF];
+  }
+  return out;
+}
+
+std::string HexTextString(std::u16string_view text) { return "<FEFF" + HexUtf16(text) + ">"; }
+
+std::string Utf16BeWithBom(std::u16string_view text) {
+  std::string out = "\xFE\xFF";
+  for (char16_t u : text) {
+    out += static_cast<char>(u >> 8);
+    out += static_cast<char>(u & 0xFF);
+  }
+  return out;
+}
+
+bool IsLiteralLink(std::u16string_view text) {
+  int open = 0;
+  for (char16_t c : text) {
+    if (c < 32 || c > 126) return false;
+    if (c == u'(') ++open;
+    if (c == u')' && --open < 0) return false;
+  }
+  return open == 0;
+}
+
+std::string LinkString(std::u16string_view text) {
+  if (!IsLiteralLink(text)) return "<" + HexUtf16(text) + ">";
+  std::string out = "(";
+  for (char16_t c : text) {
+    if (c == u'\\') out += '\\';
+    out += static_cast<char>(c);
+  }
+  return out + ")";
+}
+
+}  // namespace kx::pdf

@@ -1,0 +1,34 @@
+#pragma once
+// PDF string and object-reference tokens.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kx::pdf {
+
+// "n 0 obj" and "n 0 R".
+std::string ObjHeader(std::uint32_t number);
+std::string ObjRef(std::uint32_t number);
+
+// The body of a literal string for 8-bit bytes: LF, CR, parentheses and backslash escaped.
+std::string EscapeLiteral(std::string_view bytes);
+
+// Four upper-case hexadecimal digits per UTF-16 code unit, no brackets or byte-order mark.
+std::string HexUtf16(std::u16string_view text);
+
+// "<FEFF" + HexUtf16 + ">": an information string of an unprotected document.
+std::string HexTextString(std::u16string_view text);
+
+// FE FF followed by the text as UTF-16 big-endian bytes.
+std::string Utf16BeWithBom(std::u16string_view text);
+
+// The token of a link target: a literal when the text is printable ASCII with balanced
+// parentheses, else hexadecimal UTF-16 without a byte-order mark.
+std::string LinkString(std::u16string_view text);
+
+// The bytes a link token carries before it is written: the literal's characters, or
+// the UTF-16 big-endian bytes of the hexadecimal form (used when the token is encrypted).
+bool IsLiteralLink(std::u16string_view text);
+
+}  // namespace kx::pdf

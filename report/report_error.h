@@ -1,0 +1,31 @@
+#pragma once
+// Failures of the report engine.
+
+#include <stdexcept>
+#include <string>
+
+namespace kx::report {
+
+class ReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Text that should have been a whole number ("'abc' is not a valid integer value").
+class ConversionError : public ReportError {
+ public:
+  explicit ConversionError(const std::string& text)
+      : ReportError("'" + text + "' is not a valid integer value") {}
+};
+
+// A report file that cannot be read or makes no sense.
+class ReportFileError : public ReportError {
+ public:
+  using ReportError::ReportError;
+};
+
+// Whole-number conversion as the designer's string-to-integer does it: optional sign,
+// decimal digits, nothing else; anything more raises ConversionError.
+int StrToInt(const std::string& text);
+
+}  // namespace kx::report

@@ -1,0 +1,126 @@
+#include "report/report_exporter.h"
+
+#include <ctime>
+#include <exception>
+
+#include "report/page_range.h"
+#include "report/report_error.h"
+
+namespace kx::report {
+
+namespace {
+
+// Raised after an object when the cancel flag is set: ends the page loop quietly.
+struct ExportTerminated {};
+
+bool SkippedBand(const ReportObject& object, const ExportFilterSettings& settings, bool first_page, bool last_page) {
+  const auto* band = dynamic_cast<const Band*>(&object);
+  if (!band || !settings.suppress_page_headers_footers) return false;
+  return (band->type == BandType::kPageHeader && !first_page) || (band->type == BandType::kPageFooter && !last_page);
+}
+
+void ExportOne(ReportObject& object, ExportFilter& filter, Report& report) {
+  const auto& settings = filter.filter();
+  const bool on_data_band = object.parent_band && object.parent_band->IsDataBand();
+  if (!settings.data_only || on_data_band) filter.ExportObject(object);
+  if (report.terminated) throw ExportTerminated{};
+}
+
+void ExportPageObjects(ReportPage& page, int index, ExportFilter& filter, Report& report, bool first_page,
+                       bool last_page) {
+  page.PlaceObjects(index);
+  auto background = MakePageBackground(page, index);
+  filter.ExportObject(*background);
+  background.reset();
+  for (auto& object : page.objects) {
+    if (SkippedBand(*object, filter.filter(), first_page, last_page)) continue;
+    ExportOne(*object, filter, report);
+    if (auto* band = dynamic_cast<Band*>(object.get())) {
+      for (auto& view : band->views) ExportOne(*view, filter, report);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<PictureView> MakePageBackground(const ReportPage& page, int index) {
+  auto view = std::make_unique<PictureView>();
+  view->name = "_pagebackground";
+  view->color = page.color;
+  view->frame = page.frame;
+  view->picture = page.background_picture;
+  view->stretched = true;
+  view->keep_aspect_ratio = false;
+  view->abs_left = view->left = page.PositionLeft(index);
+  view->abs_top = view->top = page.PositionTop();
+  view->width = page.Width() - (page.left_margin + page.right_margin) * kPixelsPerMm;
+  view->height = page.Height() - (page.top_margin + page.bottom_margin) * kPixelsPerMm;
+  return view;
+}
+
+bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment& environment) {
+  filter.creation_time = static_cast<double>(std::time(nullptr));
+  filter.report = &report;
+  auto& settings = filter.filter();
+
+  if (settings.show_dialog && filter.ShowModal() != ModalResult::kOk) return false;
+  if (settings.cur_page) {
+    settings.page_numbers = std::to_string(environment.preview_page > 0 ? environment.preview_page : 1);
+  }
+
+  auto& pages = report.prepared_pages();
+  const PageRange selection(settings.page_numbers, static_cast<int>(pages.size()));
+  report.terminated = false;
+
+  if (filter.on_begin_export) filter.on_begin_export();
+  if (!filter.Start()) return false;
+
+  ExportProgress* progress = settings.show_progress ? environment.progress : nullptr;
+  if (progress) progress->Open();
+
+  std::string error;
+  bool failed = false;
+  try {
+    std::vector<int> selected;
+    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+      if (selection.Contains(i + 1)) selected.push_back(i);
+    }
+    for (size_t n = 0; n < selected.size(); ++n) {
+      const int index = selected[n];
+      auto& page = *pages[static_cast<size_t>(index)];
+      if (progress) progress->Update(index + 1);
+      filter.StartPage(page, index);
+      try {
+        ExportPageObjects(page, index, filter, report, index == 0, index + 1 == static_cast<int>(pages.size()));
+      } catch (...) {
+        filter.FinishPage(page, index);
+        throw;
+      }
+      filter.FinishPage(page, index);
+      if (progress) progress->ProcessEvents();
+      if (report.terminated) break;
+    }
+  } catch (const ExportTerminated&) {
+    // Cancelled: the document is finished with the pages so far, without a message.
+  } catch (const std::exception& e) {
+    failed = true;
+    error = e.what();
+  }
+
+  if (progress) progress->Close();
+  try {
+    filter.Finish();
+  } catch (const std::exception& e) {
+    if (!failed) error = e.what();
+    failed = true;
+  }
+
+  if (failed) {
+    report.error_text = error;
+    if (environment.show_error) environment.show_error(kErrorCaption, std::string(kErrorListHeader) + "\n" + error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kx::report

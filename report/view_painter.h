@@ -1,0 +1,37 @@
+#pragma once
+// How exporters get a view painted without knowing how views paint themselves:
+// the painting layer implements this on top of its canvas.
+
+#include <cstdint>
+#include <vector>
+
+#include "report/report_object.h"
+
+namespace kx::report {
+
+// 24-bit RGB pixels, rows top to bottom, each row `stride` bytes (at least 3 * width).
+struct RgbBitmap {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::uint8_t* pixels = nullptr;  // not owned: the caller keeps the memory alive
+};
+
+struct RealBounds {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class ViewPainter {
+ public:
+  virtual ~ViewPainter() = default;
+  // The rectangle the view paints, absolute report pixels, frame included.
+  virtual RealBounds GetRealBounds(const View& view) const {
+    return {view.abs_left, view.abs_top, view.abs_left + view.width, view.abs_top + view.height};
+  }
+  // Paints the view scaled by (scale_x, scale_y) with its top-left corner at
+  // abs_left * scale_x + offset_x, abs_top * scale_y + offset_y.
+  virtual void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                    double offset_y) = 0;
+};
+
+}  // namespace kx::report

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the tool need; skips
+# what is already there, so a second run costs a second.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang pkg-config
+  zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
+  libharfbuzz-dev libfribidi-dev
+  qt6-base-dev libgl-dev
+  nlohmann-json3-dev libcli11-dev
+  fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qpdf poppler-utils python3-fonttools
+  zbar-tools
+  xvfb xauth xdotool xdg-utils
+  locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A German locale for the tests of localized month names.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  if [ -f /etc/locale.gen ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    "${sudo_cmd[@]}" locale-gen >/dev/null || true
+  fi
+fi

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# ./test.sh              installs what is missing, builds, and runs every test.
+# ./test.sh --sanitize   the same for the core libraries under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+
+if [ "${1:-}" = "--sanitize" ]; then
+  scripts/build.sh --sanitize
+  cd build-asan
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -L core -j"$(nproc)"
+  exit 0
+fi
+
+scripts/build.sh
+cd build
+export QT_QPA_PLATFORM=offscreen
+ctest --output-on-failure -j"$(nproc)"

@@ -1,0 +1,297 @@
+// The export as the engine drives it: page selection, cancelling, failures inside a
+// page, files that cannot be written, and what the user's file keeps on failure.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "pdf/pdf_error.h"
+#include "report/report_error.h"
+#include "tests/pdf/pdf_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace kx::pdf {
+namespace {
+
+using test::AddView;
+using test::MakeReport;
+
+int PageCount(const std::string& pdf) {
+  std::smatch m;
+  if (!std::regex_search(pdf, m, std::regex("/Count (\\d+)\r\n"))) return -1;
+  return std::stoi(m[1]);
+}
+
+std::string Export(report::Report& r, const std::string& pages) {
+  PdfExport e;
+  e.filter().page_numbers = pages;
+  return test::ExportToString(r, e);
+}
+
+TEST(ExportLifecycleTest, PageListsSelectPages) {
+  auto r = MakeReport(5);
+  // Give every page its own height so the media boxes tell which pages were written.
+  for (int i = 0; i < 5; ++i) r->pages[i]->paper_height = 100 + i;
+  const struct {
+    const char* list;
+    int count;
+  } cases[] = {{"", 5}, {"2-", 4}, {"1,3", 2}, {"9", 0}, {"5-2", 0}, {" 1 , 2 - 3 ", 3}, {"4,4", 1}};
+  for (const auto& c : cases) EXPECT_EQ(PageCount(Export(*r, c.list)), c.count) << c.list;
+
+  const std::string pdf = Export(*r, "2,4");
+  EXPECT_NE(pdf.find(" " + PdfNumber(Real(101) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"), std::string::npos);
+  EXPECT_NE(pdf.find(" " + PdfNumber(Real(103) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"), std::string::npos);
+  EXPECT_EQ(pdf.find(" " + PdfNumber(Real(100) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"), std::string::npos);
+}
+
+TEST(ExportLifecycleTest, BadPageListRaisesBeforeAnythingIsWritten) {
+  test::TempDir dir;
+  for (const char* list : {"-3", "a", "2-x", "1,,2", "3-5-7"}) {
+    auto r = MakeReport(5);
+    r->PrepareReport();
+    PdfExport e;
+    test::Quiet(e);
+    e.filter().file_name = (dir / "bad.pdf").string();
+    e.filter().page_numbers = list;
+    EXPECT_THROW(report::ExportReport(*r, e), report::ConversionError) << list;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << list;
+  }
+}
+
+TEST(ExportLifecycleTest, NoFileNameAndNoStreamWritesNothing) {
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  bool error_shown = false;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
+  EXPECT_FALSE(report::ExportReport(*r, e, env));
+  EXPECT_FALSE(error_shown);
+}
+
+// A view that fails while it is exported, or cancels the export like the progress window's button.
+class TrapExport : public PdfExport {
+ public:
+  std::string fail_on, cancel_on;
+  void ExportObject(report::ReportObject& object) override {
+    if (!fail_on.empty() && object.name == fail_on) throw PdfError("the view broke");
+    PdfExport::ExportObject(object);
+    if (!cancel_on.empty() && object.name == cancel_on) report->terminated = true;
+  }
+};
+
+TEST(ExportLifecycleTest, FailureInsidePageStillCompletesTheDocumentAndReportsIt) {
+  auto r = MakeReport(3);
+  for (int i = 0; i < 3; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0).name = "line" + std::to_string(i + 1);
+  TrapExport e;
+  e.fail_on = "line2";
+  std::string caption, text;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string& c, const std::string& t) {
+    caption = c;
+    text = t;
+  };
+  const std::string pdf = test::ExportToString(*r, e, env);
+  EXPECT_EQ(caption, "Error");
+  EXPECT_EQ(text, "The following error(s) have occured:\nthe view broke");
+  EXPECT_EQ(r->error_text, "the view broke");
+  EXPECT_EQ(PageCount(pdf), 2);  // pages up to and including the failing one
+  EXPECT_EQ(pdf.substr(pdf.size() - 7), "%%EOF\r\n");
+}
+
+TEST(ExportLifecycleTest, CancelEndsAfterTheCurrentPageWithoutMessage) {
+  auto r = MakeReport(4);
+  for (int i = 0; i < 4; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0).name = "line" + std::to_string(i + 1);
+  TrapExport e;
+  e.cancel_on = "line2";
+  bool error_shown = false;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
+  const std::string pdf = test::ExportToString(*r, e, env);
+  EXPECT_FALSE(error_shown);
+  EXPECT_EQ(PageCount(pdf), 2);
+}
+
+TEST(ExportLifecycleTest, NotPrintableViewsNeedTheSetting) {
+  auto r = MakeReport(1, 215.9, 279.4, 0);
+  AddView<report::LineView>(*r, 0, 0, 0, 10, 0).printable = false;
+  PdfExport e;
+  e.settings().compressed = false;
+  EXPECT_EQ(test::FirstContent(test::ExportToString(*r, e)), "");
+  PdfExport all;
+  all.settings().compressed = false;
+  all.filter().export_not_printable = true;
+  EXPECT_NE(test::FirstContent(test::ExportToString(*r, all)), "");
+}
+
+TEST(ExportLifecycleTest, DataOnlyAndSuppressedHeadersAndFooters) {
+  auto r = MakeReport(3, 215.9, 279.4, 0);
+  for (int i = 0; i < 3; ++i) {
+    for (auto type : {report::BandType::kPageHeader, report::BandType::kMasterData, report::BandType::kPageFooter}) {
+      auto band = std::make_unique<report::Band>();
+      band->type = type;
+      auto line = std::make_unique<report::LineView>();
+      line->width = 10 + static_cast<int>(type);  // tells the bands apart in the output
+      line->parent_band = band.get();
+      band->views.push_back(std::move(line));
+      r->pages[i]->objects.push_back(std::move(band));
+    }
+  }
+  auto lines_per_page = [&](PdfExport& e) {
+    e.settings().compressed = false;
+    const std::string pdf = test::ExportToString(*r, e);
+    std::vector<int> counts;
+    for (size_t at = 0; (at = pdf.find("<< /Length ", at)) != std::string::npos; ++at) {
+      const auto end = pdf.find("endstream", at);
+      const std::string content = pdf.substr(at, end - at);
+      counts.push_back(static_cast<int>(std::count(content.begin(), content.end(), 'S')));
+    }
+    return counts;
+  };
+  PdfExport plain;
+  EXPECT_EQ(lines_per_page(plain), (std::vector<int>{3, 3, 3}));
+  PdfExport data_only;
+  data_only.filter().data_only = true;
+  EXPECT_EQ(lines_per_page(data_only), (std::vector<int>{1, 1, 1}));
+  PdfExport suppress;
+  suppress.filter().suppress_page_headers_footers = true;
+  EXPECT_EQ(lines_per_page(suppress), (std::vector<int>{2, 1, 2}));
+}
+
+TEST(ExportLifecycleTest, MissingFolderFailsAtStartAndCreatesNothing) {
+  test::TempDir dir;
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.filter().file_name = (dir / "no" / "such" / "out.pdf").string();
+  EXPECT_THROW(report::ExportReport(*r, e), PdfOutputError);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ExportLifecycleTest, ReadOnlyFolderFailsAtStart) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  test::TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.filter().file_name = (dir / "out.pdf").string();
+  EXPECT_THROW(report::ExportReport(*r, e), PdfOutputError);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(ExportLifecycleTest, WriteFailureLeavesTheExistingFileUntouched) {
+  test::TempDir dir;
+  const auto target = dir / "certificate.pdf";
+  const std::string previous = "the user's previous document";
+  test::WriteFile(target, previous);
+
+  // A child process whose files may not grow beyond 4 KiB: the export's writes fail for real.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto r = MakeReport(200);
+    for (int i = 0; i < 200; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0);
+    r->PrepareReport();
+    PdfExport e;
+    test::Quiet(e);
+    e.settings().compressed = false;
+    e.filter().file_name = target.string();
+    std::string shown;
+    report::ExportEnvironment env;
+    env.show_error = [&](const std::string&, const std::string& text) { shown = text; };
+    const bool ok = report::ExportReport(*r, e, env);
+    _exit(!ok && shown.find("Cannot write file") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the export should have failed with a write error";
+  EXPECT_EQ(test::ReadFile(target), previous);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1) << "a temporary file was left behind";
+}
+
+TEST(ExportLifecycleTest, SuccessfulExportReplacesTheFile) {
+  test::TempDir dir;
+  const auto target = dir / "out.pdf";
+  test::WriteFile(target, "old");
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.filter().file_name = target.string();
+  ASSERT_TRUE(report::ExportReport(*r, e));
+  EXPECT_EQ(test::ReadFile(target).substr(0, 8), "%PDF-1.5");
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(ExportLifecycleTest, StreamIsWrittenDirectlyAndLeftOpen) {
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.settings().open_after_export = true;  // must not open anything for a stream
+  setenv("KX_OPEN_COMMAND", "/nonexistent/opener", 1);
+  std::ostringstream out;
+  e.filter().stream = &out;
+  ASSERT_TRUE(report::ExportReport(*r, e));
+  out << "still open";
+  EXPECT_NE(out.str().find("%%EOF\r\nstill open"), std::string::npos);
+  unsetenv("KX_OPEN_COMMAND");
+}
+
+TEST(ExportLifecycleTest, OpensTheFinishedFileWhenAsked) {
+  test::TempDir dir;
+  const auto log = dir / "opened.txt";
+  const auto stub = dir / "opener.sh";
+  test::WriteFile(stub, "#!/bin/sh\nprintf '%s' \"$1\" > '" + log.string() + "'\n");
+  std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+  setenv("KX_OPEN_COMMAND", stub.c_str(), 1);
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.settings().open_after_export = true;
+  e.filter().file_name = (dir / "it's; a file.pdf").string();
+  ASSERT_TRUE(report::ExportReport(*r, e));
+  unsetenv("KX_OPEN_COMMAND");
+  for (int i = 0; i < 200 && !std::filesystem::exists(log); ++i) usleep(10000);
+  EXPECT_EQ(test::ReadFile(log), (dir / "it's; a file.pdf").string());
+}
+
+TEST(ExportLifecycleTest, ShowModalTakesTitleAndOutlineFromTheReport) {
+  auto r = MakeReport(1);
+  r->name = "My report";
+  r->preview_options.outline_visible = false;
+  PdfExport e;
+  e.settings().outline = true;
+  bool dialog_ran = false;
+  e.show_dialog = [&](PdfExport&) {
+    dialog_ran = true;
+    return report::ModalResult::kCancel;
+  };
+  r->PrepareReport();
+  EXPECT_FALSE(report::ExportReport(*r, e));
+  EXPECT_TRUE(dialog_ran);
+  EXPECT_EQ(e.settings().title, u"My report");
+  EXPECT_FALSE(e.settings().outline);
+}
+
+}  // namespace
+}  // namespace kx::pdf

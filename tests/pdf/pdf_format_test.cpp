@@ -1,0 +1,94 @@
+#include "pdf/pdf_format.h"
+
+#include <gtest/gtest.h>
+
+#include "pdf/content_stream.h"
+
+namespace kx::pdf {
+namespace {
+
+TEST(PdfNumberTest, FormatsWithTwoDecimalsAndItsRoundingRule) {
+  const struct {
+    Real value;
+    const char* text;
+  } cases[] = {
+      {0, "0.00"},         {12.5, "12.50"},      {-3, "-3.00"},        {595.2756L, "595.28"},
+      {1.125L, "1.13"},    {-0.375L, "-0.38"},   {0.375L, "0.38"},     {-0.004L, "0.00"},
+      {-0.005L, "-0.01"},  {0.005L, "0.01"},     {0.0049L, "0.00"},    {99.995L, "100.00"},
+      {-99.995L, "-100.00"}, {1e-20L, "0.00"},   {123456789.125L, "123456789.13"},
+      {0.75L * 100 + 0.5L, "75.50"},             {792 - 0.5L, "791.50"}, {792 - 0.5L - 792, "-0.50"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PdfNumber(c.value), c.text) << static_cast<double>(c.value);
+}
+
+TEST(PdfNumberTest, RoundsTheEighteenDigitDecimalNotTheBinaryValue) {
+  // 2.675 has no exact binary form; in extended precision its 18-digit decimal is 2.67500000000000000.
+  EXPECT_EQ(PdfNumber(2.675L), "2.68");
+  // A value computed as 0.75 * 1.5 is exactly 1.125.
+  EXPECT_EQ(PdfNumber(Real(0.75) * Real(1.5)), "1.13");
+}
+
+TEST(PdfColorTest, BlackAndWhiteHaveNoDecimals) {
+  ColorCache cache;
+  EXPECT_EQ(cache.PdfColor(report::kClBlack), "0 0 0");
+  EXPECT_EQ(cache.PdfColor(report::kClWhite), "1 1 1");
+  EXPECT_EQ(cache.PdfColor(report::kClBlue), "0.00 0.00 1.00");
+  EXPECT_EQ(cache.PdfColor(0x808080), "0.50 0.50 0.50");
+  EXPECT_EQ(cache.PdfColor(report::kClNone), "1.00 1.00 1.00");
+}
+
+TEST(PdfColorTest, CachesTheLastColourAcrossBlackAndWhite) {
+  ColorCache cache;
+  EXPECT_EQ(cache.PdfColor(0x0000FF), "1.00 0.00 0.00");
+  EXPECT_EQ(cache.PdfColor(0), "0 0 0");
+  EXPECT_EQ(cache.PdfColor(0x0000FF), "1.00 0.00 0.00");
+}
+
+TEST(PdfColorTest, SystemColourIsConvertedThroughThePalette) {
+  ColorCache cache;
+  EXPECT_EQ(cache.PdfColor(report::kClBtnFace), "0.94 0.94 0.94");
+  EXPECT_EQ(cache.PdfColor(report::kClWindowText), "0.00 0.00 0.00");
+}
+
+TEST(PdfPageColorTest, UsesTruncatedHundredths) {
+  EXPECT_EQ(PdfPageColor(report::kClBlack), "0 0 0");
+  EXPECT_EQ(PdfPageColor(report::kClWhite), "1 1 1");
+  EXPECT_EQ(PdfPageColor(0x808080), "0.50 0.50 0.50");
+  EXPECT_EQ(PdfPageColor(0x14FE80), "0.50 0.99 0.07");
+}
+
+TEST(PdfDashTest, PatternsPerStyle) {
+  using report::FrameStyle;
+  EXPECT_EQ(PdfDash(FrameStyle::kSolid, 1), "[] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kDash, 1), "[6.00 ] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kDashDot, 1), "[6.00 6.00 2.00 6.00 ] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kDashDotDot, 1), "[6.00 6.00 2.00 6.00 2.00 6.00 ] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kDot, 0.5), "[1.00 3.00 ] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kDash, 2), "[12.00 ] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kDouble, 3), "[] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kAltDot, 3), "[] 0 d");
+  EXPECT_EQ(PdfDash(FrameStyle::kSquare, 3), "[] 0 d");
+}
+
+TEST(ContentStreamTest, WriteOpJoinsOperandsAndOperator) {
+  ContentStream c;
+  c.WriteOp("", "S");
+  c.WriteOp("1 2", "");
+  c.WriteOp("0 0 0", "RG");
+  EXPECT_EQ(c.bytes(), "S\r\n1 2\r\n0 0 0 RG\r\n");
+}
+
+TEST(PageGeometryTest, MapsReportPixelsToPoints) {
+  PageGeometry g;
+  g.width = 816 * Real(0.75);
+  g.height = 1056 * Real(0.75);
+  g.margin_left = 10 * Real(0.05);
+  g.margin_top = 10 * Real(0.05);
+  EXPECT_EQ(PdfNumber(g.PdfY(0)), "791.50");
+  EXPECT_EQ(PdfNumber(g.PdfY(1056)), "-0.50");
+  EXPECT_EQ(PdfNumber(g.PdfX(100)), "75.50");
+  EXPECT_EQ(g.PdfPoint(100, 0), "75.50 791.50");
+}
+
+}  // namespace
+}  // namespace kx::pdf

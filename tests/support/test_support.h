@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by the test programs: fixture paths, scratch folders,
+// running the external PDF readers that check our output.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kx::test {
+
+// Absolute path of a file below tests/fixtures.
+std::filesystem::path Fixture(const std::string& relative);
+
+// Reads a whole file; fails the calling test when it cannot.
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// A fresh folder that is removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct CommandResult {
+  int exit_code = -1;
+  std::string out;  // standard output and standard error together
+};
+
+// Runs a program with an argument vector (no shell) and collects its output.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& stdin_text = "");
+
+// True when the program can be found on PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace kx::test
