@@ -2,6 +2,7 @@
 // Link annotations of views with URLs, and the document outline.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class Links {
     annots_.clear();
     page_annots_.clear();
   }
+  // A web address, "#anchor" or "@page". A jump whose target page is not exported
+  // makes no link at all, so one bad link does not cost the user the document.
   void RecordLink(PdfExport& exporter, const std::u16string& url, const std::string& rect);
   // "/Annots [" ... "]" when the page has links; empties the page's list.
   void WriteAnnotsEntry(DocumentWriter& writer);
@@ -36,5 +39,8 @@ class Links {
   std::vector<PdfAnnot> annots_;
   std::string page_annots_;
 };
+
+// The export position of the page that shows a report page, if it was exported.
+std::optional<std::size_t> ExportedPosition(const PdfExport& exporter, int report_page);
 
 }  // namespace kx::pdf

@@ -1,0 +1,179 @@
+// Link annotations and the document outline.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/pdf/pdf_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace kx::pdf {
+namespace {
+
+using test::AddView;
+using test::MakeReport;
+
+std::string Export(report::Report& r, const std::string& pages = "", bool outline = false) {
+  PdfExport e;
+  e.settings().compressed = false;
+  e.settings().outline = outline;
+  e.filter().page_numbers = pages;
+  return test::ExportToString(r, e);
+}
+
+// The text of object n, from its header to its "endobj".
+std::string Object(const std::string& pdf, int n) {
+  const std::string header = "\r\n" + std::to_string(n) + " 0 obj\r\n";
+  const auto at = pdf.find(header);
+  if (at == std::string::npos) return {};
+  const auto end = pdf.find("endobj", at);
+  return pdf.substr(at + 2, end - at - 2);
+}
+
+report::OutlineItem Item(const char16_t* text, int page, int top, std::vector<report::OutlineItem> children = {}) {
+  return {text, page, top, std::move(children)};
+}
+
+TEST(OutlineTest, ThreeItemsWithTwoChildrenInPreOrder) {
+  auto r = MakeReport(2);
+  r->outline.items = {Item(u"One", 0, 0), Item(u"Two", 0, 100, {Item(u"Two.a", 1, 0), Item(u"Two.b", 1, 40)}),
+                      Item(u"Three", 1, 200)};
+  const std::string pdf = Export(*r, "", true);
+  // Objects: 1 tree, 2-3 page one, 4-5 page two, 6 info, 7 root, 8 One, 9 Two, 10 Two.a, 11 Two.b, 12 Three, 13 catalog.
+  EXPECT_EQ(Object(pdf, 7), "7 0 obj\r\n<<\r\n/Type /Outlines\r\n/Count 3\r\n/First 8 0 R\r\n/Last 12 0 R\r\n>>\r\n");
+  const std::string two = Object(pdf, 9);
+  EXPECT_NE(two.find("/Title <FEFF00540077006F>\r\n/Parent 7 0 R\r\n/Prev 8 0 R\r\n/Next 12 0 R\r\n"
+                     "/First 10 0 R\r\n/Last 11 0 R\r\n/Count 2\r\n"),
+            std::string::npos)
+      << two;
+  // Page height 612.0004 points: 612 - 100 * 0.75 = 537.
+  EXPECT_NE(two.find("/Dest [3 0 R /XYZ 0 537 0]"), std::string::npos) << two;
+  EXPECT_NE(Object(pdf, 11).find("/Parent 9 0 R\r\n/Prev 10 0 R\r\n/Dest [5 0 R /XYZ 0 582 0]"), std::string::npos);
+  EXPECT_NE(pdf.find("/PageMode /UseOutlines\r\n/Outlines 7 0 R\r\n"), std::string::npos);
+}
+
+TEST(OutlineTest, PageListDropsItemsOfOtherPagesWithTheirChildren) {
+  auto r = MakeReport(2);
+  r->outline.items = {Item(u"On one", 0, 0, {Item(u"Child on two", 1, 0)}), Item(u"On two", 1, 0)};
+  const std::string pdf = Export(*r, "2", true);
+  EXPECT_EQ(pdf.find("<FEFF004F006E0020006F006E0065>"), std::string::npos);  // "On one"
+  EXPECT_EQ(pdf.find("FEFF004300680069006C0064"), std::string::npos);        // "Child..."
+  EXPECT_NE(pdf.find("/Count 1\r\n"), std::string::npos);
+  // The item points at the only exported page, which shows report page 2.
+  EXPECT_NE(pdf.find("/Dest [3 0 R /XYZ 0 612 0]"), std::string::npos);
+}
+
+TEST(OutlineTest, OutlineOffWritesNothing) {
+  auto r = MakeReport(1);
+  r->outline.items = {Item(u"One", 0, 0)};
+  const std::string pdf = Export(*r, "", false);
+  EXPECT_EQ(pdf.find("/Outlines"), std::string::npos);
+  EXPECT_NE(pdf.find("/PageMode /UseNone"), std::string::npos);
+}
+
+TEST(LinkTest, PageNumberLinkJumpsToThatPage) {
+  auto r = MakeReport(2);
+  AddView<report::LineView>(*r, 1, 10, 20, 100, 0).url = u"@1";
+  const std::string pdf = Export(*r);
+  // Objects: 1 tree, 2-3 page one, 4 annotation (reserved on page two), 5-6 page two.
+  EXPECT_NE(Object(pdf, 6).find("/Annots [\r\n4 0 R\r\n]\r\n/Resources"), std::string::npos);
+  const std::string annot = Object(pdf, 4);
+  EXPECT_NE(annot.find("/Type /Annot\r\n/Subtype /Link\r\n/Rect ["), std::string::npos) << annot;
+  // PdfY(0) on a 612.0004-point page with 10 mm margins: 611.5004, rounded 612.
+  EXPECT_NE(annot.find("/Border [16 16 0]\r\n/Dest [3 0 R /XYZ null 612 null]\r\n"), std::string::npos) << annot;
+}
+
+TEST(LinkTest, WebAddressesKeepTheirOrderAndEscapes) {
+  auto r = MakeReport(1, 215.9, 279.4, 0);
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 20).url = u"file:\\\\server\\share";
+  AddView<report::LineView>(*r, 0, 0, 30, 100, 20).url = u"https://example.com/caf\u00E9";
+  const std::string pdf = Export(*r);
+  EXPECT_NE(pdf.find("/Annots [\r\n2 0 R\r\n3 0 R\r\n]"), std::string::npos);
+  const std::string first = Object(pdf, 2);
+  EXPECT_NE(first.find("/Rect [0.00 777.00 75.00 792.00]\r\n/BS << /W 0 >>\r\n/A <<\r\n"
+                       "/URI (file:\\\\\\\\server\\\\share)\r\n/Type /Action\r\n/S /URI\r\n>>\r\n"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(Object(pdf, 3).find("/URI <00680074007400700073003A002F002F006500780061006D0070006C0065002E0063006F006D002F"
+                                "006300610066" "00E9>"),
+            std::string::npos);
+}
+
+TEST(LinkTest, AnchorLinksUseTheAnchorsPlace) {
+  auto r = MakeReport(2, 215.9, 279.4, 0);
+  r->anchors.Add(u"chapter", {1, 400});
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"#chapter";
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"#nowhere";
+  const std::string pdf = Export(*r);
+  EXPECT_NE(pdf.find("/Dest [6 0 R /XYZ null 492 null]"), std::string::npos);  // 792.0005 - 300
+  EXPECT_EQ(std::count(pdf.begin(), pdf.end(), '@') + 0, 0);
+  EXPECT_EQ(pdf.find("/Annots [\r\n2 0 R\r\n]"), pdf.find("/Annots ["));
+}
+
+TEST(LinkTest, JumpsToPagesOutsideTheDocumentAreDroppedAndTheRestExported) {
+  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  test::TempDir dir;
+  auto r = MakeReport(3);
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@0";
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@99";
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@2";  // page 2 is not in the list below
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@3";
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.filter().page_numbers = "1,3";
+  e.filter().file_name = (dir / "links.pdf").string();
+  bool error_shown = false;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
+  ASSERT_TRUE(report::ExportReport(*r, e, env));
+  EXPECT_FALSE(error_shown);
+  const std::string pdf = test::ReadFile(dir / "links.pdf");
+  EXPECT_EQ(std::count(pdf.begin(), pdf.end(), '/') > 0, true);
+  size_t links = 0;
+  for (size_t at = 0; (at = pdf.find("/Subtype /Link", at)) != std::string::npos; ++at) ++links;
+  EXPECT_EQ(links, 1u);
+  const auto check = test::RunCommand({"qpdf", "--check", (dir / "links.pdf").string()});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+}
+
+TEST(LinkTest, PageNumberThatIsNotANumberIsAConversionError) {
+  auto r = MakeReport(1);
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@first";
+  PdfExport e;
+  std::string shown;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string& text) { shown = text; };
+  test::ExportToString(*r, e, env);
+  EXPECT_EQ(shown, "The following error(s) have occured:\n'first' is not a valid integer value");
+}
+
+TEST(LinkTest, QpdfSeesTheOutlineAndTheLinks) {
+  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  test::TempDir dir;
+  auto r = MakeReport(2);
+  r->outline.items = {Item(u"Intro", 0, 0), Item(u"Details", 1, 50, {Item(u"More", 1, 300)})};
+  AddView<report::LineView>(*r, 0, 0, 0, 100, 10).url = u"https://example.com/";
+  AddView<report::LineView>(*r, 0, 0, 20, 100, 10).url = u"@2";
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.settings().outline = true;
+  e.filter().file_name = (dir / "nav.pdf").string();
+  ASSERT_TRUE(report::ExportReport(*r, e));
+  const auto json = test::RunCommand({"qpdf", "--json", "--json-key=outlines", (dir / "nav.pdf").string()});
+  ASSERT_EQ(json.exit_code, 0) << json.out;
+  EXPECT_NE(json.out.find("\"title\": \"Intro\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"title\": \"Details\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"title\": \"More\""), std::string::npos);
+  // Objects: 1 tree, 2 and 3 the links reserved on page one, 4 its content, 5 the page.
+  const auto page = test::RunCommand({"qpdf", "--show-object=5", (dir / "nav.pdf").string()});
+  EXPECT_NE(page.out.find("/Annots [ 2 0 R 3 0 R ]"), std::string::npos) << page.out;
+  const auto web = test::RunCommand({"qpdf", "--show-object=2", (dir / "nav.pdf").string()});
+  EXPECT_NE(web.out.find("/URI (https://example.com/)"), std::string::npos) << web.out;
+  const auto jump = test::RunCommand({"qpdf", "--show-object=3", (dir / "nav.pdf").string()});
+  EXPECT_NE(jump.out.find("/Dest [ 7 0 R /XYZ null"), std::string::npos) << jump.out;
+}
+
+}  // namespace
+}  // namespace kx::pdf
