@@ -1,12 +1,16 @@
 #include "pdf/pdf_format.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace kx::pdf {
 
-std::string PdfNumber(Real value) {
+namespace {
+
+// The exact rule through the decimal expansion; slow, so kept for values near a tie.
+std::string PdfNumberByDigits(Real value) {
   // 18 significant digits, correctly rounded (ties to even) by the C library.
   char digits[64];
   std::snprintf(digits, sizeof digits, "%.17Le", value);
@@ -51,6 +55,34 @@ std::string PdfNumber(Real value) {
   if (negative && out != "0.00") out.insert(out.begin(), '-');
   return out;
 }
+
+}  // namespace
+
+std::string PdfNumber(Real value) {
+  // Away from a tie at the third decimal, rounding the value itself gives the same
+  // hundredths as rounding its 18-digit decimal; that is nearly every coordinate.
+  const Real magnitude = value < 0 ? -value : value;
+  if (!(magnitude < 1e9L)) return PdfNumberByDigits(value);
+  const Real scaled = magnitude * 100;
+  const Real whole = std::floor(scaled);
+  const Real fraction = scaled - whole;
+  if (fraction > 0.5L - 1e-6L && fraction < 0.5L + 1e-6L) return PdfNumberByDigits(value);
+  const auto hundredths = static_cast<unsigned long long>(fraction > 0.5L ? whole + 1 : whole);
+  char text[32];
+  char* p = text + sizeof text;
+  *--p = static_cast<char>('0' + hundredths % 10);
+  *--p = static_cast<char>('0' + hundredths / 10 % 10);
+  *--p = '.';
+  unsigned long long units = hundredths / 100;
+  do {
+    *--p = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units);
+  if (value < 0 && hundredths != 0) *--p = '-';
+  return std::string(p, text + sizeof text);
+}
+
+std::string PdfNumberExactForTesting(Real value) { return PdfNumberByDigits(value); }
 
 namespace {
 

@@ -15,6 +15,8 @@ using Real = long double;
 // (ties to even), then that decimal is rounded half away from zero; a result of zero
 // never carries a sign.
 std::string PdfNumber(Real value);
+// The same rule always through the decimal expansion (the slow path), for tests.
+std::string PdfNumberExactForTesting(Real value);
 
 // The colour form of the page fill: 0, 1 or "0." and two digits of floor(v * 100 / 256).
 std::string PdfPageColor(report::Color color);

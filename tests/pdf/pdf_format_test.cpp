@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "pdf/content_stream.h"
 
 namespace kx::pdf {
@@ -26,6 +28,22 @@ TEST(PdfNumberTest, RoundsTheEighteenDigitDecimalNotTheBinaryValue) {
   EXPECT_EQ(PdfNumber(2.675L), "2.68");
   // A value computed as 0.75 * 1.5 is exactly 1.125.
   EXPECT_EQ(PdfNumber(Real(0.75) * Real(1.5)), "1.13");
+}
+
+TEST(PdfNumberTest, FastPathAgreesWithTheDecimalRule) {
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> wide(-5000, 5000);
+  std::uniform_int_distribution<int> thousandths(-5000000, 5000000);
+  for (int i = 0; i < 200000; ++i) {
+    const Real a = wide(random);
+    ASSERT_EQ(PdfNumber(a), PdfNumberExactForTesting(a)) << static_cast<double>(a);
+    // Values at and next to ties, as report arithmetic makes them.
+    const Real tie = Real(thousandths(random)) / 1000;
+    ASSERT_EQ(PdfNumber(tie), PdfNumberExactForTesting(tie)) << static_cast<double>(tie);
+    const Real scaled = Real(0.75) * (Real(thousandths(random)) / 1000);
+    ASSERT_EQ(PdfNumber(scaled), PdfNumberExactForTesting(scaled)) << static_cast<double>(scaled);
+  }
+  for (Real v : {Real(1e9), Real(-1e12), Real(123456789012.345L)}) EXPECT_EQ(PdfNumber(v), PdfNumberExactForTesting(v));
 }
 
 TEST(PdfColorTest, BlackAndWhiteHaveNoDecimals) {
