@@ -1,0 +1,64 @@
+#pragma once
+// Turns one line of UTF-16 text into the glyphs a font really draws for it, in
+// the order they stand on the line: bidi levels (FriBidi), runs of one script
+// and direction, runs in visual order, each run shaped with HarfBuzz.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/font_face.h"
+
+namespace kx::platform {
+
+struct ShapedGlyph {
+  std::uint16_t glyph = 0;          // glyph index in the face
+  std::int32_t advance = 0;         // in 1/1000 em
+  std::uint32_t cluster = 0;        // first UTF-16 code unit of the glyph's cluster, in the line
+  std::uint32_t cluster_length = 0; // UTF-16 code units in that cluster
+  bool cluster_start = false;       // first glyph, in logical order, of its cluster
+};
+
+struct ShapedRun {
+  int level = 0;            // bidi embedding level; odd = right to left
+  std::uint32_t script = 0; // ISO 15924 tag as HarfBuzz spells it ('Latn', 'Hebr', 'Zyyy' for common)
+  std::uint32_t start = 0;  // first UTF-16 code unit of the run in the line
+  std::uint32_t length = 0; // UTF-16 code units in the run
+  std::vector<ShapedGlyph> glyphs;  // in visual order, left to right
+};
+
+// One per FontFace, kept for the whole export: reuses its HarfBuzz buffer and
+// scratch space across lines. Not thread-safe; faces may be shared between
+// shapers on different threads.
+class Shaper {
+ public:
+  explicit Shaper(std::shared_ptr<const FontFace> face);
+  ~Shaper();
+  Shaper(const Shaper&) = delete;
+  Shaper& operator=(const Shaper&) = delete;
+
+  const FontFace& face() const { return *face_; }
+
+  // Splits the line into runs of one script and one bidi level (paragraph level
+  // 1 when `rtl`, else 0), puts the runs in visual order and shapes each with
+  // HarfBuzz's default features except kerning (the PDF writer keeps one width
+  // per glyph, so a pair-dependent advance would be wrong everywhere else).
+  // Glyphs of every run come left to right. Advances are the shaped advances
+  // in font units scaled to em 1000 and rounded, halves away from zero. Invalid
+  // UTF-16 (a lone surrogate) is shaped as U+FFFD. An empty line gives no runs.
+  std::vector<ShapedRun> ShapeLine(std::u16string_view line, bool rtl);
+  // The same into `runs`, reusing its storage.
+  void ShapeLine(std::u16string_view line, bool rtl, std::vector<ShapedRun>& runs);
+
+  // Sum of the advances of the shaped line, in 1/1000 em.
+  std::int64_t LineAdvance(std::u16string_view line, bool rtl);
+
+ private:
+  struct Scratch;
+
+  std::shared_ptr<const FontFace> face_;
+  std::unique_ptr<Scratch> scratch_;
+};
+
+}  // namespace kx::platform
