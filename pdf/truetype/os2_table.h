@@ -1,0 +1,67 @@
+#pragma once
+// 'OS/2': the Windows metrics, always written in the 96-byte layout.
+
+#include <array>
+#include <cstdint>
+
+#include "pdf/truetype/truetype_table.h"
+
+namespace kx::pdf::truetype {
+
+struct OS2WindowsMetrics {
+  uint16_t version = 0;
+  int16_t x_avg_char_width = 0;
+  uint16_t us_weight_class = 0;
+  uint16_t us_width_class = 0;
+  uint16_t fs_type = 0;
+  int16_t y_subscript_x_size = 0;
+  int16_t y_subscript_y_size = 0;
+  int16_t y_subscript_x_offset = 0;
+  int16_t y_subscript_y_offset = 0;
+  int16_t y_superscript_x_size = 0;
+  int16_t y_superscript_y_size = 0;
+  int16_t y_superscript_x_offset = 0;
+  int16_t y_superscript_y_offset = 0;
+  int16_t y_strikeout_size = 0;
+  int16_t y_strikeout_position = 0;
+  int16_t s_family_class = 0;
+  std::array<uint8_t, 10> panose{};
+  uint32_t ul_unicode_range1 = 0;
+  uint32_t ul_unicode_range2 = 0;
+  uint32_t ul_unicode_range3 = 0;
+  uint32_t ul_unicode_range4 = 0;
+  std::array<uint8_t, 4> ach_vend_id{};
+  uint16_t fs_selection = 0;
+  uint16_t us_first_char_index = 0;
+  uint16_t us_last_char_index = 0;
+  int16_t s_typo_ascender = 0;
+  int16_t s_typo_descender = 0;
+  int16_t s_typo_line_gap = 0;
+  uint16_t us_win_ascent = 0;
+  uint16_t us_win_descent = 0;
+  uint32_t ul_code_page_range1 = 0;
+  uint32_t ul_code_page_range2 = 0;
+  int16_t sx_height = 0;
+  int16_t s_cap_height = 0;
+  uint16_t us_default_char = 0;
+  uint16_t us_break_char = 0;
+  uint16_t us_max_context = 0;
+};
+
+class OS2WindowsMetricsClass : public TrueTypeTable {
+ public:
+  static constexpr uint32_t kSize = 96;
+  using TrueTypeTable::TrueTypeTable;
+
+  // A table shorter than 96 bytes (versions 0 and 1) is read on into the
+  // bytes that follow it, never past the end of the font data.
+  void Load(FontBytes& font) override;
+  uint32_t Save(const FontBytes& font, std::vector<uint8_t>& out, uint32_t offset) override;
+
+  const OS2WindowsMetrics& win_metrix() const { return win_metrix_; }
+
+ private:
+  OS2WindowsMetrics win_metrix_;
+};
+
+}  // namespace kx::pdf::truetype
