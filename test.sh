@@ -14,6 +14,13 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/build.sh
-cd build
-export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j"$(nproc)"
+(
+  cd build
+  export QT_QPA_PLATFORM=offscreen
+  ctest --output-on-failure -j"$(nproc)"
+)
+
+# A short run of every fuzz target over its corpus, when clang is there to build them.
+if command -v clang++ >/dev/null 2>&1; then
+  ./fuzz.sh "${KX_FUZZ_SECONDS:-30}"
+fi

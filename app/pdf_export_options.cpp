@@ -1,0 +1,157 @@
+#include "app/pdf_export_options.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "platform/code_page.h"
+
+namespace kx::app {
+
+namespace {
+
+// "--name,!--no-name": the last one given wins.
+void AddSwitch(CLI::App& app, const std::string& name, std::optional<bool>& value, const std::string& help) {
+  app.add_flag_function(
+         "--" + name + ",!--no-" + name, [&value](std::int64_t count) { value = count > 0; }, help)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string FirstLine(std::istream& in) {
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The password as the writer wants it: the first line, UTF-8 decoded, in the 8-bit code page.
+std::string ReadPasswordFile(const std::string& path, std::istream& input, const char* which) {
+  std::string line;
+  if (path == "-") {
+    if (!input.good()) throw PasswordFileError(std::string("The ") + which + " password cannot be read from standard input");
+    line = FirstLine(input);
+  } else {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw PasswordFileError(std::string("The ") + which + " password file '" + path + "' cannot be read");
+    line = FirstLine(file);
+    if (file.bad()) throw PasswordFileError(std::string("The ") + which + " password file '" + path + "' cannot be read");
+  }
+  // Editors on the desktop like to start UTF-8 files with a byte order mark.
+  if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  return platform::ToAnsi(platform::Utf8ToUtf16(line));
+}
+
+}  // namespace
+
+std::optional<pdf::PdfEncBits> ParsePermissions(const std::string& list, std::string* bad_word) {
+  pdf::PdfEncBits bits = pdf::PdfEncBits::None();
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    const std::string word = Trim(list.substr(start, comma - start));
+    start = comma + 1;
+    if (word.empty()) continue;
+    if (word == "print") {
+      bits.Set(pdf::PdfEncBit::kPrint, true);
+    } else if (word == "modify") {
+      bits.Set(pdf::PdfEncBit::kModify, true);
+    } else if (word == "copy") {
+      bits.Set(pdf::PdfEncBit::kCopy, true);
+    } else if (word == "annotate") {
+      bits.Set(pdf::PdfEncBit::kAnnot, true);
+    } else {
+      if (bad_word) *bad_word = word;
+      return std::nullopt;
+    }
+  }
+  return bits;
+}
+
+void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o) {
+  app.add_option("--pages", o.pages, "Pages to export, such as 1,3,5-7 or 2- (default: all)");
+  AddSwitch(app, "compress", o.compressed, "Compress page contents (default: on)");
+  AddSwitch(app, "embed-fonts", o.embedded_fonts, "Embed font subsets (default: off)");
+  AddSwitch(app, "print-optimized", o.print_optimized, "Render pictures for print (default: off)");
+  AddSwitch(app, "background", o.background, "Draw the page background (default: off)");
+  AddSwitch(app, "outline", o.outline, "Write the report's outline (default: off)");
+  AddSwitch(app, "html-tags", o.html_tags, "Honour HTML tags in texts that allow them (default: on)");
+
+  app.add_option("--title", o.title, "Document title");
+  app.add_option("--author", o.author, "Document author");
+  app.add_option("--subject", o.subject, "Document subject");
+  app.add_option("--keywords", o.keywords, "Document keywords");
+  app.add_option("--creator", o.creator, "Creating application");
+  app.add_option("--producer", o.producer, "Producing application");
+
+  app.add_option("--user-password-file", o.user_password_file,
+                 "File whose first line is the password to open the document (- for standard input)");
+  app.add_option("--owner-password-file", o.owner_password_file,
+                 "File whose first line is the owner password (- for standard input)");
+  app.add_option("--permissions", o.permissions,
+                 "What a protected document allows: comma-separated print, modify, copy, annotate; empty for none")
+      ->check(CLI::Validator(
+          [](std::string& list) {
+            std::string bad;
+            return ParsePermissions(list, &bad) ? std::string() : "unknown permission '" + bad + "'";
+          },
+          "LIST", "permission list"));
+
+  AddSwitch(app, "hide-toolbar", o.hide_toolbar, "Ask the viewer to hide its tool bar");
+  AddSwitch(app, "hide-menubar", o.hide_menubar, "Ask the viewer to hide its menu bar");
+  AddSwitch(app, "hide-window-ui", o.hide_window_ui, "Ask the viewer to hide its window controls");
+  AddSwitch(app, "fit-window", o.fit_window, "Ask the viewer to fit its window to the page");
+  AddSwitch(app, "center-window", o.center_window, "Ask the viewer to centre its window");
+  AddSwitch(app, "print-scaling", o.print_scaling, "Let the viewer's print dialog scale pages");
+  app.add_flag("--open", o.open_after_export, "Open the document with the desktop's viewer when written");
+}
+
+void ApplyPdfExportOptions(const PdfExportCliOptions& o, pdf::PdfExportSettings& s, std::istream& input) {
+  const auto set = [](const std::optional<bool>& given, bool& field) {
+    if (given) field = *given;
+  };
+  set(o.compressed, s.compressed);
+  set(o.embedded_fonts, s.embedded_fonts);
+  set(o.print_optimized, s.print_optimized);
+  set(o.background, s.background);
+  set(o.outline, s.outline);
+  set(o.html_tags, s.html_tags);
+  set(o.hide_toolbar, s.hide_toolbar);
+  set(o.hide_menubar, s.hide_menubar);
+  set(o.hide_window_ui, s.hide_window_ui);
+  set(o.fit_window, s.fit_window);
+  set(o.center_window, s.center_window);
+  set(o.print_scaling, s.print_scaling);
+  if (o.open_after_export) s.open_after_export = true;
+
+  const auto text = [](const std::optional<std::string>& given, std::u16string& field) {
+    if (given) field = platform::Utf8ToUtf16(*given);
+  };
+  text(o.title, s.title);
+  text(o.author, s.author);
+  text(o.subject, s.subject);
+  text(o.keywords, s.keywords);
+  text(o.creator, s.creator);
+  text(o.producer, s.producer);
+
+  if (!o.user_password_file.empty()) s.user_password = ReadPasswordFile(o.user_password_file, input, "user");
+  if (!o.owner_password_file.empty()) s.owner_password = ReadPasswordFile(o.owner_password_file, input, "owner");
+  if (o.permissions) {
+    const auto bits = ParsePermissions(*o.permissions);
+    if (!bits) throw std::invalid_argument("unknown permission in '" + *o.permissions + "'");
+    s.protection_flags = *bits;
+  }
+}
+
+void ApplyPdfExportOptions(const PdfExportCliOptions& options, pdf::PdfExport& exporter, std::istream& input) {
+  ApplyPdfExportOptions(options, exporter.settings(), input);
+  exporter.filter().page_numbers = options.pages;
+}
+
+}  // namespace kx::app

@@ -1,0 +1,58 @@
+#pragma once
+// The PDF export settings as command-line options, shared by the programs that
+// write PDF files so that they all spell them the same way.
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "pdf/pdf_export.h"
+#include "pdf/pdf_export_settings.h"
+
+namespace kx::app {
+
+// What the user gave; an empty optional keeps the component's default.
+struct PdfExportCliOptions {
+  std::string pages;  // page list such as "1,3,5-7"; empty for every page
+
+  std::optional<bool> compressed, embedded_fonts, print_optimized, background, outline, html_tags;
+  std::optional<bool> hide_toolbar, hide_menubar, hide_window_ui, fit_window, center_window, print_scaling;
+  bool open_after_export = false;
+
+  // UTF-8 as given on the command line.
+  std::optional<std::string> title, author, subject, keywords, creator, producer;
+
+  // Files whose first line is the password; "-" reads standard input.
+  std::string user_password_file, owner_password_file;
+  std::optional<std::string> permissions;  // comma-separated: print, modify, copy, annotate
+};
+
+// A password file that cannot be read.
+class PasswordFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Adds --pages, --[no-]compress, --[no-]embed-fonts, --[no-]print-optimized, --[no-]background,
+// --[no-]outline, --[no-]html-tags, --title, --author, --subject, --keywords, --creator,
+// --producer, --user-password-file, --owner-password-file, --permissions, --[no-]hide-toolbar,
+// --[no-]hide-menubar, --[no-]hide-window-ui, --[no-]fit-window, --[no-]center-window,
+// --[no-]print-scaling and --open. An unknown permission word fails the parse.
+void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options);
+
+// Copies what was given into the settings, reading the password files (from input for "-").
+// Raises PasswordFileError when a password file cannot be read.
+void ApplyPdfExportOptions(const PdfExportCliOptions& options, pdf::PdfExportSettings& settings,
+                           std::istream& input = std::cin);
+
+// The same, and the page list into the export's own settings.
+void ApplyPdfExportOptions(const PdfExportCliOptions& options, pdf::PdfExport& exporter,
+                           std::istream& input = std::cin);
+
+// The permission set of a --permissions list; nullopt names the first unknown word in *bad_word.
+std::optional<pdf::PdfEncBits> ParsePermissions(const std::string& list, std::string* bad_word = nullptr);
+
+}  // namespace kx::app

@@ -1,0 +1,75 @@
+// report-pdf: writes a report file as a PDF document without any window.
+//
+//   report-pdf REPORT.json [-o OUT.pdf] [export options]
+//
+// Exit status: 0 written, 1 failed (message on standard error), 2 usage error.
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/pdf_export_options.h"
+#include "pdf/pdf_export.h"
+#include "report/report_exporter.h"
+#include "report/report_json.h"
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The report's file name with ".pdf", in the current folder.
+std::string DefaultOutput(const std::string& report_path) {
+  return std::filesystem::path(report_path).filename().replace_extension(".pdf").string();
+}
+
+int Run(const std::string& report_path, const std::string& output, const kx::app::PdfExportCliOptions& options) {
+  auto report = kx::report::LoadReportFile(report_path);
+  if (!report->PrepareReport()) {
+    std::cerr << "Error: " << report->error_text << "\n";
+    return kExitFailed;
+  }
+
+  kx::pdf::PdfExport exporter;
+  exporter.filter().show_dialog = false;
+  exporter.filter().show_progress = false;
+  exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
+  kx::app::ApplyPdfExportOptions(options, exporter);
+
+  kx::report::ExportEnvironment environment;
+  environment.show_error = [](const std::string& caption, const std::string& text) {
+    std::cerr << caption << ": " << text << "\n";
+  };
+  // Failures inside the page loop are shown through show_error; those before it
+  // (the page list, creating the file) arrive here as exceptions.
+  return kx::report::ExportReport(*report, exporter, environment) ? 0 : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Writes a report file (JSON) as a PDF document."};
+  std::string report_path;
+  std::string output;
+  kx::app::PdfExportCliOptions options;
+  app.add_option("REPORT", report_path, "Report file (JSON)")->required();
+  app.add_option("-o,--output", output, "PDF file to write (default: the report's name with .pdf, here)");
+  kx::app::AddPdfExportOptions(app, options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : kExitUsage;
+  }
+
+  try {
+    return Run(report_path, output, options);
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}

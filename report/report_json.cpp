@@ -1,0 +1,578 @@
+#include "report/report_json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/code_page.h"
+#include "report/base64.h"
+#include "report/color_names.h"
+#include "report/json_object_reader.h"
+#include "report/report_error.h"
+
+namespace kx::report {
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxOutlineDepth = 64;
+
+class Loader {
+ public:
+  Loader(std::string source, fs::path base_folder) : source_(std::move(source)), base_folder_(std::move(base_folder)) {}
+
+  std::unique_ptr<Report> Load(const json& root);
+
+ private:
+  void ReadPreviewOptions(const json& value, const std::string& pointer, PreviewOptions& options);
+  std::unique_ptr<ReportPage> ReadPage(const json& value, const std::string& pointer);
+  std::unique_ptr<ReportObject> ReadObject(const json& value, const std::string& pointer, bool on_band);
+  std::unique_ptr<Band> ReadBand(JsonObjectReader& r);
+  void ReadPosition(JsonObjectReader& r, ReportObject& object);
+  void ReadViewCommon(JsonObjectReader& r, View& view);
+  void ReadMemo(JsonObjectReader& r, MemoView& memo);
+  void ReadLine(JsonObjectReader& r, LineView& line);
+  void ReadPictureView(JsonObjectReader& r, PictureView& picture);
+  ReportFont ReadFont(const json& value, const std::string& pointer, ReportFont font);
+  Highlight ReadHighlight(const json& value, const std::string& pointer);
+  Frame ReadFrame(const json& value, const std::string& pointer);
+  void ReadFrameLine(JsonObjectReader& r, std::string_view key, FrameLine& line);
+  bool ReadColor(JsonObjectReader& r, std::string_view key, Color& out);
+  std::shared_ptr<const std::string> ReadPicture(const json& value, const std::string& pointer);
+  std::vector<OutlineItem> ReadOutline(const json& value, const std::string& pointer, size_t depth);
+  void ReadAnchors(const json& value, const std::string& pointer, Anchors& anchors);
+
+  std::string source_;
+  fs::path base_folder_;
+  // Pictures used more than once are read once and shared.
+  std::map<fs::path, std::shared_ptr<const std::string>> picture_files_;
+};
+
+std::unique_ptr<Report> Loader::Load(const json& root) {
+  auto report = std::make_unique<Report>();
+  JsonObjectReader r(root, source_, "");
+  r.ReadString("name", report->name);
+  if (const auto* v = r.Take("preview_options")) ReadPreviewOptions(*v, r.PointerOf("preview_options"), report->preview_options);
+  if (const auto* v = r.Take("pages")) {
+    const std::string pointer = r.PointerOf("pages");
+    RequireArray(*v, source_, pointer);
+    for (size_t i = 0; i < v->size(); ++i) report->pages.push_back(ReadPage(v->at(i), ChildPointer(pointer, i)));
+  }
+  if (const auto* v = r.Take("outline")) report->outline.items = ReadOutline(*v, r.PointerOf("outline"), 0);
+  if (const auto* v = r.Take("anchors")) ReadAnchors(*v, r.PointerOf("anchors"), report->anchors);
+  r.RejectUnknown("a report");
+  return report;
+}
+
+void Loader::ReadPreviewOptions(const json& value, const std::string& pointer, PreviewOptions& options) {
+  JsonObjectReader r(value, source_, pointer);
+  r.ReadBool("modal", options.modal);
+  r.ReadBool("maximized", options.maximized);
+  r.ReadBool("outline_visible", options.outline_visible);
+  if (r.ReadNumber("zoom", options.zoom) && options.zoom <= 0) r.Fail("zoom", "must be greater than 0");
+  r.RejectUnknown("the preview options");
+}
+
+std::unique_ptr<ReportPage> Loader::ReadPage(const json& value, const std::string& pointer) {
+  JsonObjectReader r(value, source_, pointer);
+  auto page = std::make_unique<ReportPage>();
+  r.ReadString("name", page->name);
+  r.ReadBool("data_page", page->data_page);
+  if (r.ReadNumber("paper_width", page->paper_width) && page->paper_width <= 0) {
+    r.Fail("paper_width", "must be greater than 0");
+  }
+  if (r.ReadNumber("paper_height", page->paper_height) && page->paper_height <= 0) {
+    r.Fail("paper_height", "must be greater than 0");
+  }
+  r.ReadInt("paper_size", page->paper_size);
+  r.ReadEnum<Orientation>("orientation", "orientation",
+                          {{"portrait", Orientation::kPortrait}, {"landscape", Orientation::kLandscape}},
+                          page->orientation);
+  for (auto [key, field] : {std::pair<const char*, double*>{"left_margin", &page->left_margin},
+                            {"top_margin", &page->top_margin},
+                            {"right_margin", &page->right_margin},
+                            {"bottom_margin", &page->bottom_margin}}) {
+    if (r.ReadNumber(key, *field) && *field < 0) r.Fail(key, "must not be negative");
+  }
+  r.ReadBool("mirror_margins", page->mirror_margins);
+  ReadColor(r, "color", page->color);
+  if (const auto* v = r.Take("frame")) page->frame = ReadFrame(*v, r.PointerOf("frame"));
+  if (const auto* v = r.Take("background_picture")) {
+    page->background_picture = ReadPicture(*v, r.PointerOf("background_picture"));
+  }
+  if (const auto* v = r.Take("objects")) {
+    const std::string objects = r.PointerOf("objects");
+    RequireArray(*v, source_, objects);
+    for (size_t i = 0; i < v->size(); ++i) {
+      page->objects.push_back(ReadObject(v->at(i), ChildPointer(objects, i), false));
+    }
+  }
+  r.RejectUnknown("a page");
+  return page;
+}
+
+std::unique_ptr<ReportObject> Loader::ReadObject(const json& value, const std::string& pointer, bool on_band) {
+  JsonObjectReader r(value, source_, pointer);
+  std::string kind;
+  if (!r.ReadString("kind", kind)) FailAt(source_, pointer, "the object has no kind");
+  std::string class_name;
+  const bool has_class = r.ReadString("class", class_name);
+  if (has_class && class_name.empty()) r.Fail("class", "the class name is empty");
+  const auto class_not_allowed = [&] {
+    if (has_class) r.Fail("class", "a " + kind + " object has a fixed class name");
+  };
+
+  std::unique_ptr<ReportObject> object;
+  if (kind == "band") {
+    if (on_band) r.Fail("kind", "a band cannot lie on a band");
+    class_not_allowed();
+    object = ReadBand(r);
+  } else if (kind == "memo") {
+    auto memo = std::make_unique<MemoView>(has_class ? class_name : "TMemoView");
+    ReadMemo(r, *memo);
+    object = std::move(memo);
+  } else if (kind == "line") {
+    auto line = std::make_unique<LineView>(has_class ? class_name : "TLineView");
+    ReadLine(r, *line);
+    object = std::move(line);
+  } else if (kind == "shape") {
+    class_not_allowed();
+    auto shape = std::make_unique<ShapeView>();
+    ReadViewCommon(r, *shape);
+    r.ReadEnum<ShapeKind>("shape", "shape kind",
+                          {{"rectangle", ShapeKind::kRectangle},
+                           {"round_rectangle", ShapeKind::kRoundRectangle},
+                           {"ellipse", ShapeKind::kEllipse},
+                           {"triangle", ShapeKind::kTriangle},
+                           {"diamond", ShapeKind::kDiamond},
+                           {"diagonal1", ShapeKind::kDiagonal1},
+                           {"diagonal2", ShapeKind::kDiagonal2}},
+                          shape->shape);
+    r.ReadInt("curve", shape->curve);
+    object = std::move(shape);
+  } else if (kind == "check_box") {
+    class_not_allowed();
+    auto check = std::make_unique<CheckBoxView>();
+    ReadViewCommon(r, *check);
+    r.ReadBool("checked", check->checked);
+    object = std::move(check);
+  } else if (kind == "picture") {
+    class_not_allowed();
+    auto picture = std::make_unique<PictureView>();
+    ReadPictureView(r, *picture);
+    object = std::move(picture);
+  } else if (kind == "bar_code") {
+    class_not_allowed();
+    auto bar_code = std::make_unique<BarCodeView>();
+    ReadViewCommon(r, *bar_code);
+    r.ReadText("text", bar_code->text);
+    object = std::move(bar_code);
+  } else if (kind == "view") {
+    auto view = std::make_unique<GenericView>(has_class ? class_name : "TView");
+    ReadViewCommon(r, *view);
+    object = std::move(view);
+  } else {
+    r.Fail("kind",
+           "unknown object kind '" + kind +
+               "' (expected one of: band, memo, line, shape, check_box, picture, bar_code, view)");
+  }
+  r.RejectUnknown(kind == "band" ? "a band" : "a " + kind + " view");
+  return object;
+}
+
+std::unique_ptr<Band> Loader::ReadBand(JsonObjectReader& r) {
+  auto band = std::make_unique<Band>();
+  r.ReadString("name", band->name);
+  ReadPosition(r, *band);
+  r.ReadEnum<BandType>("type", "band type",
+                       {{"report_title", BandType::kReportTitle},
+                        {"page_header", BandType::kPageHeader},
+                        {"master_data", BandType::kMasterData},
+                        {"detail_data", BandType::kDetailData},
+                        {"page_footer", BandType::kPageFooter},
+                        {"report_summary", BandType::kReportSummary},
+                        {"other", BandType::kOther}},
+                       band->type);
+  if (const auto* v = r.Take("views")) {
+    const std::string views = r.PointerOf("views");
+    RequireArray(*v, source_, views);
+    for (size_t i = 0; i < v->size(); ++i) {
+      auto object = ReadObject(v->at(i), ChildPointer(views, i), true);
+      auto* view = static_cast<View*>(object.release());  // bands were refused above
+      view->parent_band = band.get();
+      band->views.emplace_back(view);
+    }
+  }
+  return band;
+}
+
+void Loader::ReadPosition(JsonObjectReader& r, ReportObject& object) {
+  for (auto [key, field] : {std::pair<std::string, double*>{"left", &object.left},
+                            {"top", &object.top},
+                            {"width", &object.width},
+                            {"height", &object.height}}) {
+    const std::string mm_key = key + "_mm";
+    if (r.Has(key) && r.Has(mm_key)) r.Fail(mm_key, "both " + key + " and " + mm_key + " are given");
+    double mm = 0;
+    if (r.ReadNumber(mm_key, mm)) {
+      *field = mm * kPixelsPerMm;
+    } else {
+      r.ReadNumber(key, *field);
+    }
+  }
+}
+
+void Loader::ReadViewCommon(JsonObjectReader& r, View& view) {
+  r.ReadString("name", view.name);
+  ReadPosition(r, view);
+  r.ReadBool("printable", view.printable);
+  ReadColor(r, "color", view.color);
+  r.ReadEnum<BrushStyle>("brush_style", "brush style",
+                         {{"solid", BrushStyle::kSolid},
+                          {"clear", BrushStyle::kClear},
+                          {"horizontal", BrushStyle::kHorizontal},
+                          {"vertical", BrushStyle::kVertical},
+                          {"fdiagonal", BrushStyle::kFDiagonal},
+                          {"bdiagonal", BrushStyle::kBDiagonal},
+                          {"cross", BrushStyle::kCross},
+                          {"diag_cross", BrushStyle::kDiagCross}},
+                         view.brush_style);
+  if (const auto* v = r.Take("frame")) view.frame = ReadFrame(*v, r.PointerOf("frame"));
+  r.ReadText("url", view.url);
+}
+
+void Loader::ReadMemo(JsonObjectReader& r, MemoView& memo) {
+  ReadViewCommon(r, memo);
+  if (const auto* v = r.Take("text")) {
+    const std::string pointer = r.PointerOf("text");
+    if (v->is_string()) {
+      r.ReadText("text", memo.text);
+    } else if (v->is_array()) {
+      // One string per line, joined with the designer's line break.
+      std::string joined;
+      for (size_t i = 0; i < v->size(); ++i) {
+        const auto& line = v->at(i);
+        if (!line.is_string()) FailAt(source_, ChildPointer(pointer, i), "expected a string, found " + JsonTypeName(line));
+        if (i > 0) joined += "\r\n";
+        joined += line.get<std::string>();
+      }
+      memo.text = platform::Utf8ToUtf16(joined);
+    } else {
+      FailAt(source_, pointer, "expected a string or an array of lines, found " + JsonTypeName(*v));
+    }
+  }
+  if (const auto* v = r.Take("font")) memo.font = ReadFont(*v, r.PointerOf("font"), memo.font);
+  if (const auto* v = r.Take("highlight")) memo.highlight = ReadHighlight(*v, r.PointerOf("highlight"));
+  r.ReadEnum<HAlign>("h_align", "horizontal alignment",
+                     {{"left", HAlign::kLeft}, {"right", HAlign::kRight}, {"center", HAlign::kCenter},
+                      {"block", HAlign::kBlock}},
+                     memo.h_align);
+  r.ReadEnum<VAlign>("v_align", "vertical alignment",
+                     {{"top", VAlign::kTop}, {"bottom", VAlign::kBottom}, {"center", VAlign::kCenter}},
+                     memo.v_align);
+  r.ReadNumber("gap_x", memo.gap_x);
+  r.ReadNumber("gap_y", memo.gap_y);
+  r.ReadNumber("char_spacing", memo.char_spacing);
+  r.ReadNumber("line_spacing", memo.line_spacing);
+  r.ReadNumber("paragraph_gap", memo.paragraph_gap);
+  r.ReadInt("rotation", memo.rotation);
+  r.ReadBool("rtl_reading", memo.rtl_reading);
+  r.ReadBool("word_wrap", memo.word_wrap);
+  r.ReadBool("word_break", memo.word_break);
+  r.ReadBool("clipped", memo.clipped);
+  r.ReadBool("wysiwyg", memo.wysiwyg);
+  r.ReadBool("allow_html_tags", memo.allow_html_tags);
+  r.ReadBool("allow_expressions", memo.allow_expressions);
+  r.ReadBool("underlines", memo.underlines);
+  r.ReadBool("parent_font", memo.parent_font);
+}
+
+void Loader::ReadLine(JsonObjectReader& r, LineView& line) {
+  ReadViewCommon(r, line);
+  r.ReadBool("arrow_start", line.arrow_start);
+  r.ReadBool("arrow_end", line.arrow_end);
+  r.ReadBool("arrow_solid", line.arrow_solid);
+  r.ReadInt("arrow_length", line.arrow_length);
+  r.ReadInt("arrow_width", line.arrow_width);
+}
+
+void Loader::ReadPictureView(JsonObjectReader& r, PictureView& picture) {
+  ReadViewCommon(r, picture);
+  if (const auto* v = r.Take("picture")) picture.picture = ReadPicture(*v, r.PointerOf("picture"));
+  r.ReadBool("stretched", picture.stretched);
+  r.ReadBool("keep_aspect_ratio", picture.keep_aspect_ratio);
+  r.ReadBool("center", picture.center);
+  r.ReadBool("high_quality", picture.high_quality);
+  r.ReadBool("transparent", picture.transparent);
+  ReadColor(r, "transparent_color", picture.transparent_color);
+}
+
+ReportFont Loader::ReadFont(const json& value, const std::string& pointer, ReportFont font) {
+  JsonObjectReader r(value, source_, pointer);
+  r.ReadText("name", font.name);
+  if (r.Has("height") && r.Has("size")) r.Fail("size", "both height and size are given");
+  int size = 0;
+  if (r.ReadInt("size", size)) {
+    if (size <= 0) r.Fail("size", "must be greater than 0");
+    font.SetSize(size);
+  }
+  if (r.ReadInt("height", font.height) && font.height == 0) r.Fail("height", "must not be 0");
+  if (const auto* v = r.Take("style")) {
+    const std::string style = r.PointerOf("style");
+    RequireArray(*v, source_, style);
+    font.style = 0;
+    for (size_t i = 0; i < v->size(); ++i) {
+      const auto& item = v->at(i);
+      const std::string place = ChildPointer(style, i);
+      if (!item.is_string()) FailAt(source_, place, "expected a string, found " + JsonTypeName(item));
+      const auto name = item.get<std::string>();
+      if (name == "bold") {
+        font.style |= kFsBold;
+      } else if (name == "italic") {
+        font.style |= kFsItalic;
+      } else if (name == "underline") {
+        font.style |= kFsUnderline;
+      } else if (name == "strikeout") {
+        font.style |= kFsStrikeOut;
+      } else {
+        FailAt(source_, place, "unknown font style '" + name + "' (expected one of: bold, italic, underline, strikeout)");
+      }
+    }
+  }
+  ReadColor(r, "color", font.color);
+  r.ReadInt("charset", font.charset);
+  r.RejectUnknown("a font");
+  return font;
+}
+
+Highlight Loader::ReadHighlight(const json& value, const std::string& pointer) {
+  JsonObjectReader r(value, source_, pointer);
+  Highlight highlight;
+  r.ReadBool("active", highlight.active);
+  if (const auto* v = r.Take("font")) {
+    highlight.has_font = true;
+    highlight.font = ReadFont(*v, r.PointerOf("font"), highlight.font);
+  }
+  ReadColor(r, "color", highlight.color);
+  r.RejectUnknown("a highlight");
+  return highlight;
+}
+
+Frame Loader::ReadFrame(const json& value, const std::string& pointer) {
+  JsonObjectReader r(value, source_, pointer);
+  Frame frame;
+  if (const auto* v = r.Take("typ")) {
+    const std::string typ = r.PointerOf("typ");
+    if (v->is_string() && v->get<std::string>() == "all") {
+      frame.typ = kFtAll;
+    } else if (v->is_array()) {
+      frame.typ = 0;
+      for (size_t i = 0; i < v->size(); ++i) {
+        const auto& item = v->at(i);
+        const std::string place = ChildPointer(typ, i);
+        if (!item.is_string()) FailAt(source_, place, "expected a string, found " + JsonTypeName(item));
+        const auto side = item.get<std::string>();
+        if (side == "left") {
+          frame.typ |= kFtLeft;
+        } else if (side == "right") {
+          frame.typ |= kFtRight;
+        } else if (side == "top") {
+          frame.typ |= kFtTop;
+        } else if (side == "bottom") {
+          frame.typ |= kFtBottom;
+        } else if (side == "all") {
+          frame.typ |= kFtAll;
+        } else {
+          FailAt(source_, place, "unknown frame side '" + side + "' (expected one of: left, right, top, bottom, all)");
+        }
+      }
+    } else {
+      FailAt(source_, typ, "expected \"all\" or an array of sides, found " + (v->is_string() ? "\"" + v->get<std::string>() + "\"" : JsonTypeName(*v)));
+    }
+  }
+  double width = frame.width;
+  Color color = frame.color;
+  FrameStyle style = frame.style;
+  if (r.ReadNumber("width", width) && width < 0) r.Fail("width", "must not be negative");
+  ReadColor(r, "color", color);
+  r.ReadEnum<FrameStyle>("style", "frame style",
+                         {{"solid", FrameStyle::kSolid},
+                          {"dash", FrameStyle::kDash},
+                          {"dot", FrameStyle::kDot},
+                          {"dash_dot", FrameStyle::kDashDot},
+                          {"dash_dot_dot", FrameStyle::kDashDotDot},
+                          {"double", FrameStyle::kDouble},
+                          {"alt_dot", FrameStyle::kAltDot},
+                          {"square", FrameStyle::kSquare}},
+                         style);
+  frame.SetAll(width, color, style);
+  r.ReadBool("drop_shadow", frame.drop_shadow);
+  if (r.ReadNumber("shadow_width", frame.shadow_width) && frame.shadow_width < 0) {
+    r.Fail("shadow_width", "must not be negative");
+  }
+  ReadColor(r, "shadow_color", frame.shadow_color);
+  ReadFrameLine(r, "left_line", frame.left_line);
+  ReadFrameLine(r, "top_line", frame.top_line);
+  ReadFrameLine(r, "right_line", frame.right_line);
+  ReadFrameLine(r, "bottom_line", frame.bottom_line);
+  r.RejectUnknown("a frame");
+  return frame;
+}
+
+void Loader::ReadFrameLine(JsonObjectReader& parent, std::string_view key, FrameLine& line) {
+  const auto* v = parent.Take(key);
+  if (!v) return;
+  JsonObjectReader r(*v, source_, parent.PointerOf(key));
+  if (r.ReadNumber("width", line.width) && line.width < 0) r.Fail("width", "must not be negative");
+  ReadColor(r, "color", line.color);
+  r.ReadEnum<FrameStyle>("style", "frame style",
+                         {{"solid", FrameStyle::kSolid},
+                          {"dash", FrameStyle::kDash},
+                          {"dot", FrameStyle::kDot},
+                          {"dash_dot", FrameStyle::kDashDot},
+                          {"dash_dot_dot", FrameStyle::kDashDotDot},
+                          {"double", FrameStyle::kDouble},
+                          {"alt_dot", FrameStyle::kAltDot},
+                          {"square", FrameStyle::kSquare}},
+                         line.style);
+  r.RejectUnknown("a frame line");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Loader::ReadColor(JsonObjectReader& r, std::string_view key, Color& out) {
+  const auto* v = r.Take(key);
+  if (!v) return false;
+  // Numbers are the stored form: 0x00BBGGRR, negative for system colours; unsigned
+  // values above 0x7FFFFFFF are taken as their 32-bit pattern.
+  if (v->is_number()) {
+    const bool in_range = v->is_number_unsigned()   ? v->get<std::uint64_t>() <= UINT32_MAX
+                          : v->is_number_integer() ? v->get<std::int64_t>() >= INT32_MIN
+                                                   : false;
+    if (!in_range) r.Fail(key, "the colour " + v->dump() + " is not a whole 32-bit number");
+    out = static_cast<Color>(v->is_number_unsigned() ? static_cast<std::uint32_t>(v->get<std::uint64_t>())
+                                                     : static_cast<std::uint32_t>(v->get<std::int64_t>()));
+    return true;
+  }
+  if (!v->is_string()) r.Fail(key, "expected a colour name, \"#RRGGBB\" or a number, found " + JsonTypeName(*v));
+  const auto text = v->get<std::string>();
+  if (!text.empty() && text[0] == '#') {
+    std::uint32_t rgb = 0;
+    bool ok = text.size() == 7;
+    for (size_t i = 1; ok && i < text.size(); ++i) {
+      const int d = HexDigit(text[i]);
+      ok = d >= 0;
+      rgb = rgb << 4 | static_cast<std::uint32_t>(d);
+    }
+    if (!ok) r.Fail(key, "the colour '" + text + "' is not of the form #RRGGBB");
+    // Report colours hold red in the low byte.
+    out = static_cast<Color>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+    return true;
+  }
+  const auto named = ColorFromName(text);
+  if (!named) r.Fail(key, "unknown colour name '" + text + "'");
+  out = *named;
+  return true;
+}
+
+bool IsKnownPicture(const std::string& bytes) {
+  const auto starts = [&](std::string_view magic) { return bytes.compare(0, magic.size(), magic) == 0; };
+  return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1A\n") || starts("BM");
+}
+
+std::shared_ptr<const std::string> Loader::ReadPicture(const json& value, const std::string& pointer) {
+  JsonObjectReader r(value, source_, pointer);
+  std::string file;
+  std::string base64;
+  const bool has_file = r.ReadString("file", file);
+  const bool has_base64 = r.ReadString("base64", base64);
+  r.RejectUnknown("a picture");
+  if (has_file == has_base64) FailAt(source_, pointer, "a picture needs either \"file\" or \"base64\"");
+
+  std::shared_ptr<const std::string> bytes;
+  if (has_file) {
+    const fs::path path = fs::path(file).is_absolute() ? fs::path(file) : base_folder_ / file;
+    auto& cached = picture_files_[path.lexically_normal()];
+    if (!cached) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream data;
+      if (in) data << in.rdbuf();
+      if (!in || fs::is_directory(path)) r.Fail("file", "the picture file '" + path.string() + "' cannot be read");
+      cached = std::make_shared<const std::string>(data.str());
+    }
+    bytes = cached;
+  } else {
+    auto decoded = DecodeBase64(base64);
+    if (!decoded) r.Fail("base64", "the picture data is not valid base64");
+    bytes = std::make_shared<const std::string>(std::move(*decoded));
+  }
+  if (!IsKnownPicture(*bytes)) {
+    r.Fail(has_file ? "file" : "base64", "the picture is not a JPEG, PNG or BMP image");
+  }
+  return bytes;
+}
+
+std::vector<OutlineItem> Loader::ReadOutline(const json& value, const std::string& pointer, size_t depth) {
+  RequireArray(value, source_, pointer);
+  if (depth > kMaxOutlineDepth) FailAt(source_, pointer, "the outline is nested too deeply");
+  std::vector<OutlineItem> items;
+  for (size_t i = 0; i < value.size(); ++i) {
+    JsonObjectReader r(value.at(i), source_, ChildPointer(pointer, i));
+    OutlineItem item;
+    if (!r.ReadText("text", item.text)) FailAt(source_, r.pointer(), "the outline item has no text");
+    if (r.ReadInt("page", item.page) && item.page < 0) r.Fail("page", "must not be negative");
+    r.ReadInt("top", item.top);
+    if (const auto* v = r.Take("children")) item.children = ReadOutline(*v, r.PointerOf("children"), depth + 1);
+    r.RejectUnknown("an outline item");
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void Loader::ReadAnchors(const json& value, const std::string& pointer, Anchors& anchors) {
+  RequireArray(value, source_, pointer);
+  for (size_t i = 0; i < value.size(); ++i) {
+    JsonObjectReader r(value.at(i), source_, ChildPointer(pointer, i));
+    std::u16string name;
+    Anchor anchor;
+    if (!r.ReadText("name", name)) FailAt(source_, r.pointer(), "the anchor has no name");
+    if (r.ReadInt("page", anchor.page) && anchor.page < 0) r.Fail("page", "must not be negative");
+    r.ReadInt("top", anchor.top);
+    r.RejectUnknown("an anchor");
+    anchors.Add(name, anchor);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Report> LoadReportJson(std::string_view text, const std::string& source_name,
+                                       const std::string& base_folder) {
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    throw ReportFileError(source_name + ": not valid JSON: " + e.what());
+  }
+  return Loader(source_name, base_folder).Load(root);
+}
+
+std::unique_ptr<Report> LoadReportFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  if (in) data << in.rdbuf();
+  if (!in || fs::is_directory(path)) throw ReportFileError(path + ": the report file cannot be read");
+  auto report = LoadReportJson(data.str(), path, fs::path(path).parent_path().string());
+  report->file_name = path;
+  return report;
+}
+
+}  // namespace kx::report
