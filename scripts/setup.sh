@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils python3-fonttools
   zbar-tools
-  xvfb xauth xdotool xdg-utils
+  xvfb xauth xdotool xdg-utils x11-utils openbox
   locales
 )
 

@@ -1,0 +1,212 @@
+#include "pdf/image_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "pdf/box_texts.h"
+#include "pdf/document_writer.h"
+#include "pdf/pdf_error.h"
+#include "pdf/pdf_export.h"
+#include "pdf/pdf_strings.h"
+#include "pdf/security/md5.h"
+
+namespace kx::pdf {
+
+namespace {
+
+constexpr int kPictureQuality = 90;
+constexpr int kBarCodeQuality = 95;
+// JPEG memory larger than this is not kept for the next image.
+constexpr std::size_t kKeptJpegBytes = 16u << 20;
+
+// To the nearest integer, halves to even (the default rounding mode).
+Real Nearest(Real v) { return std::nearbyint(v); }
+
+// How far the painted rectangle reaches before the view's own start.
+Real Overhang(Real real_size, Real size, Real abs_start, Real real_start, Real real_end) {
+  if (real_size == size || abs_start == real_start) return 0;
+  if (real_end == abs_start + size) return real_size - size;
+  return (real_size - size) / 2;
+}
+
+// The frame is stroked as vector lines after the image: it must not be painted
+// into the bitmap too. Gives the width back on every path.
+class FrameWidthHold {
+ public:
+  explicit FrameWidthHold(report::View& view) : view_(view), width_(view.frame.width) {
+    if (width_ > 0) view_.frame.width = 0;
+  }
+  ~FrameWidthHold() { Release(); }
+  void Release() {
+    if (width_ > 0) view_.frame.width = width_;
+    width_ = 0;
+  }
+
+ private:
+  report::View& view_;
+  double width_;
+};
+
+report::RealBounds OwnBox(const report::View& v) {
+  return {v.abs_left, v.abs_top, v.abs_left + v.width, v.abs_top + v.height};
+}
+
+std::string PixelsText(Real v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0Lf", v);
+  return text;
+}
+
+}  // namespace
+
+std::uint8_t* ImageExporter::BandMemory(std::size_t bytes) {
+  if (bytes > band_capacity_) {
+    band_.reset();
+    band_capacity_ = 0;
+    band_.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (!band_) return nullptr;
+    band_capacity_ = bytes;
+  }
+  return band_.get();
+}
+
+void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
+                               double offset_x, double offset_y, int quality) {
+  // Rows 4-byte aligned, as image libraries like them; the encoder reads 3 * width.
+  const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+  const int band = band_rows_ > 0 ? std::min(band_rows_, height) : height;
+  const std::size_t band_bytes = stride * std::size_t(band);
+
+  std::unique_ptr<std::uint8_t[]> whole;  // the reference mode's bitmap lives for this call only
+  std::uint8_t* memory = nullptr;
+  if (band_rows_ > 0) {
+    memory = BandMemory(band_bytes);
+  } else {
+    whole.reset(new (std::nothrow) std::uint8_t[band_bytes]);
+    memory = whole.get();
+  }
+  if (!memory) {
+    throw PdfError("Not enough memory for an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels");
+  }
+
+  JpegEncoder encoder(jpeg_);
+  encoder.Start(width, height, quality);
+  for (int top = 0; top < height; top += band) {
+    const int rows = std::min(band, height - top);
+    std::memset(memory, 0xFF, stride * std::size_t(rows));  // a fresh bitmap is white
+    report::RgbBitmap bitmap{width, rows, static_cast<int>(stride), memory};
+    if (painter) {
+      try {
+        painter->Draw(view, bitmap, scale, scale, offset_x, offset_y - top);
+      } catch (...) {
+        // A view that fails to paint keeps what it painted; the image is still written.
+      }
+    }
+    encoder.WriteRows(memory, rows, static_cast<std::ptrdiff_t>(stride));
+  }
+  encoder.Finish();
+}
+
+void ImageExporter::ExportPicture(PdfExport& exporter, report::View& view) {
+  if (!(view.width > 0) || !(view.height > 0)) return;
+  const auto& settings = exporter.settings();
+  FrameWidthHold frame_hold(view);
+
+  const report::RealBounds bounds = exporter.painter ? exporter.painter->GetRealBounds(view) : OwnBox(view);
+  const Real rw = Real(bounds.right) - Real(bounds.left);
+  const Real rh = Real(bounds.bottom) - Real(bounds.top);
+  const Real ox = Overhang(rw, view.width, view.abs_left, bounds.left, bounds.right);
+  const Real oy = Overhang(rh, view.height, view.abs_top, bounds.top, bounds.bottom);
+
+  const bool is_memo = dynamic_cast<const report::MemoView*>(&view) != nullptr;
+  const bool is_bar_code = view.ClassName() == "TBarCodeView";
+  int scale = ((settings.print_optimized || is_memo) && report::IsSolidOrClear(view.brush_style)) ? 3 : 1;
+  int shift_x = 0;
+  if (is_bar_code && !settings.print_optimized) {
+    scale = 2;
+    shift_x = 2;
+  }
+
+  const Real width_px = scale + Nearest(scale * rw);
+  const Real height_px = scale + Nearest(scale * rh);
+  if (!(width_px >= 1 && height_px >= 1)) {
+    throw PdfError("The image of view \"" + view.name + "\" has no size: " + PixelsText(width_px) + " x " +
+                   PixelsText(height_px) + " pixels");
+  }
+  if (width_px > kMaxImageSide || height_px > kMaxImageSide || width_px * height_px > Real(kMaxImagePixels)) {
+    throw PdfError("The image of view \"" + view.name + "\" is too large: " + PixelsText(width_px) + " x " +
+                   PixelsText(height_px) + " pixels");
+  }
+  const int width = static_cast<int>(width_px);
+  const int height = static_cast<int>(height_px);
+  const double offset_x = static_cast<double>(shift_x - Nearest((Real(view.abs_left) - ox) * scale));
+  const double offset_y = static_cast<double>(-Nearest((Real(view.abs_top) - oy) * scale));
+
+  RenderJpeg(exporter.painter, view, width, height, scale, offset_x, offset_y,
+             is_bar_code ? kBarCodeQuality : kPictureQuality);
+  const std::string_view jpeg = jpeg_.view();
+  const security::Md5Digest digest = security::Md5Of(jpeg);
+
+  auto found = std::find_if(xobjects_.begin(), xobjects_.end(), [&](const PdfXObject& x) { return x.hash == digest; });
+  std::uint32_t k;
+  if (found != xobjects_.end()) {
+    k = static_cast<std::uint32_t>(found - xobjects_.begin());
+  } else {
+    DocumentWriter& writer = exporter.writer();
+    const std::uint32_t n = writer.NewObject();
+    k = static_cast<std::uint32_t>(xobjects_.size());
+    xobjects_.push_back(PdfXObject{n, digest});
+    writer.WriteLine(ObjHeader(n));
+    writer.WriteLine("<<");
+    writer.WriteLine("/Type /XObject");
+    writer.WriteLine("/Subtype /Image");
+    writer.WriteLine("/ColorSpace /DeviceRGB");
+    writer.WriteLine("/BitsPerComponent 8");
+    writer.WriteLine("/Filter /DCTDecode");
+    writer.WriteLine("/Width " + std::to_string(width));
+    writer.WriteLine("/Height " + std::to_string(height));
+    writer.WriteLine("/Length " + std::to_string(jpeg.size()));
+    writer.WriteLine(">>");
+    writer.WriteLine("stream");
+    exporter.WriteStreamBytes(jpeg, n);
+    writer.WriteText("\r\n");
+    writer.WriteLine("endstream");
+    writer.WriteLine("endobj");
+  }
+  jpeg_.Trim(kKeptJpegBytes);
+
+  used_xobjects_.push_back(k);
+  const PageGeometry& g = exporter.page();
+  ContentStream& content = exporter.content();
+  content.WriteLine("q");
+  content.WriteLine(PdfNumber(rw * Real(0.75)) + " 0 0 " + PdfNumber(rh * Real(0.75)) + " " +
+                    PdfNumber(g.PdfX(Real(view.abs_left) - ox)) + " " +
+                    PdfNumber(g.PdfY(Real(view.abs_top) - oy + rh)) + " cm");
+  content.WriteLine("/Im" + std::to_string(k) + " Do");
+  content.WriteLine("Q");
+
+  frame_hold.Release();
+  exporter.DrawFrameLines(view, BoxTexts::Of(view, g));
+}
+
+void ImageExporter::WriteImageResources(DocumentWriter& writer) const {
+  if (used_xobjects_.empty()) return;
+  std::string line = "/XObject << ";
+  std::vector<std::uint32_t> listed;
+  for (auto k : used_xobjects_) {
+    if (std::find(listed.begin(), listed.end(), k) != listed.end()) continue;
+    listed.push_back(k);
+    line += "/Im" + std::to_string(k) + " " + ObjRef(xobjects_.at(k).obj_id) + " ";
+  }
+  writer.WriteLine(line + ">>");
+}
+
+void ImageExporter::EndPageImages() {
+  for (auto& x : xobjects_) x = PdfXObject{};
+}
+
+}  // namespace kx::pdf

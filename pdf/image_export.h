@@ -1,0 +1,71 @@
+#pragma once
+// Views without a vector form reach the page as JPEG images: the view is painted
+// into a 24-bit bitmap, encoded, stored once per page by its MD5 fingerprint and
+// placed with a transformation matrix.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/jpeg_encoder.h"
+#include "report/report_object.h"
+#include "report/view_painter.h"
+
+namespace kx::pdf {
+
+class PdfExport;
+class DocumentWriter;
+
+struct PdfXObject {
+  std::uint32_t obj_id = 0;
+  std::array<std::uint8_t, 16> hash{};
+};
+
+// Bitmaps beyond these sizes are refused with a PdfError rather than attempted:
+// JPEG cannot hold more than 65500 pixels a side, and 2^28 pixels (768 MiB as a
+// 24-bit bitmap) is far beyond any page at three pixels per report pixel.
+inline constexpr int kMaxImageSide = 65500;
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
+
+// Rows painted and encoded at a time. A band of a full-page bitmap stays in the
+// processor's cache, and no bitmap-sized memory is touched: the painter is called
+// once per band with the vertical offset moved up by the band's first row, so it
+// must paint the same pixels whatever whole-pixel offset it is given (then the
+// JPEG is the one of the whole bitmap, byte for byte). A painter that fails part
+// way fails at the same point in every band, so each band keeps what the whole
+// bitmap would have kept.
+inline constexpr int kDefaultBandRows = 32;
+
+class ImageExporter {
+ public:
+  void BeginPageImages() { used_xobjects_.clear(); }
+  void ExportPicture(PdfExport& exporter, report::View& view);
+  // The page's "/XObject << ... >>" line when the page placed images.
+  void WriteImageResources(DocumentWriter& writer) const;
+  void EndPageImages();
+
+  // 0 paints the whole bitmap in one call (the reference the bands must match).
+  void set_band_rows(int rows) { band_rows_ = rows; }
+  int band_rows() const { return band_rows_; }
+
+  const std::vector<PdfXObject>& xobjects() const { return xobjects_; }
+  const std::vector<std::uint32_t>& used_xobjects() const { return used_xobjects_; }
+
+ private:
+  // Paints the view band by band into a white bitmap and encodes it into jpeg_.
+  void RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
+                  double offset_x, double offset_y, int quality);
+  std::uint8_t* BandMemory(std::size_t bytes);
+
+  std::vector<PdfXObject> xobjects_;  // kept across exports: numbering continues
+  std::vector<std::uint32_t> used_xobjects_;
+  int band_rows_ = kDefaultBandRows;
+  // Reused from one image to the next (see kDefaultBandRows).
+  std::unique_ptr<std::uint8_t[]> band_;
+  std::size_t band_capacity_ = 0;
+  JpegBuffer jpeg_;
+};
+
+}  // namespace kx::pdf

@@ -1,0 +1,83 @@
+#include "report/render/picture_cache.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+namespace kx::report::render {
+
+namespace {
+
+QByteArray View(const std::string& bytes) {
+  return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool SameSource(const std::weak_ptr<const std::string>& cached, const std::string* address,
+                const std::shared_ptr<const std::string>& bytes) {
+  // An expired entry may share its address with new bytes: it never matches.
+  return address == bytes.get() && !cached.expired();
+}
+
+}  // namespace
+
+PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>& bytes, QSize size,
+                                        QImage::Format format) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (SameSource(it->source, it->address, bytes) && it->size == size && it->format == format) {
+      entries_.splice(entries_.begin(), entries_, it);
+      return &entries_.front();
+    }
+  }
+  return nullptr;
+}
+
+QSize PictureCache::NaturalSize(const std::shared_ptr<const std::string>& bytes) {
+  if (!bytes || bytes->empty()) return {};
+  for (const auto& e : entries_) {
+    if (SameSource(e.source, e.address, bytes)) return e.natural;
+  }
+  QByteArray data = View(*bytes);
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize natural = reader.size();
+  entries_.push_back(Entry{bytes, bytes.get(), natural, QSize(), QImage::Format_Invalid, QImage()});
+  return natural;
+}
+
+QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format) {
+  if (!bytes || bytes->empty() || size.isEmpty()) return {};
+  if (Entry* hit = Find(bytes, size, format)) return hit->image;
+
+  // Drop stale entries and make room before decoding, so the old image's memory
+  // is free again when the new one is made.
+  entries_.remove_if([](const Entry& e) { return e.source.expired(); });
+  std::size_t images = 0;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->size.isEmpty() && ++images >= kept_images_) {
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  QByteArray data = View(*bytes);
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize natural = reader.size();
+  // The reader scales by area averaging (JPEG first by its own 1/2, 1/4, 1/8
+  // reduction, which averages as well), so the full-size picture is never kept.
+  reader.setScaledSize(size);
+  reader.setQuality(100);
+  QImage image = reader.read();
+  ++decodes_;
+  if (!image.isNull() && image.size() != size) {
+    image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (!image.isNull() && image.format() != format) image = image.convertToFormat(format);
+  entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, image});
+  return image;
+}
+
+}  // namespace kx::report::render

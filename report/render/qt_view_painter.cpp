@@ -1,0 +1,71 @@
+#include "report/render/qt_view_painter.h"
+
+#include <QImage>
+#include <cmath>
+
+#include "report/render/view_paint.h"
+#include "report/report_exporter.h"
+
+namespace kx::report::render {
+
+RealBounds QtViewPainter::GetRealBounds(const View& view) const {
+  return {view.abs_left, view.abs_top, view.abs_left + view.width, view.abs_top + view.height};
+}
+
+void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                         double offset_y) {
+  if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
+  QImage image(canvas.pixels, canvas.width, canvas.height, canvas.stride, QImage::Format_RGB888);
+  QPainter painter(&image);
+  const double whole_x = std::floor(offset_x);
+  const double whole_y = std::floor(offset_y);
+  painter.translate(whole_x, whole_y);
+  PaintView(painter, view, scale_x, scale_y, QPointF(offset_x - whole_x, offset_y - whole_y));
+}
+
+void QtViewPainter::PaintView(QPainter& painter, const View& view, double scale_x, double scale_y, QPointF offset) {
+  const QRectF box(view.abs_left * scale_x + offset.x(), view.abs_top * scale_y + offset.y(), view.width * scale_x,
+                   view.height * scale_y);
+  if (const auto* picture = dynamic_cast<const PictureView*>(&view)) {
+    PaintPicture(painter, *picture, box, scale_x, scale_y, pictures_);
+  } else if (const auto* bar_code = dynamic_cast<const BarCodeView*>(&view)) {
+    PaintBarCode(painter, *bar_code, box);
+  } else if (const auto* memo = dynamic_cast<const MemoView*>(&view)) {
+    PaintMemo(painter, *memo, box, scale_x, scale_y);
+    return;
+  } else {
+    PaintFill(painter, view, box);
+  }
+  PaintFrame(painter, view, box, scale_x, scale_y);
+}
+
+void QtViewPainter::PaintMemo(QPainter& painter, const MemoView& memo, const QRectF& box, double scale_x,
+                              double scale_y) {
+  PaintFill(painter, memo, box);
+  if (memo_text_) {
+    painter.save();
+    memo_text_(painter, memo, box, scale_x, scale_y);
+    painter.restore();
+  }
+  PaintFrame(painter, memo, box, scale_x, scale_y);
+}
+
+void QtViewPainter::PaintPage(QPainter& painter, ReportPage& page, int index, double scale, bool printing) {
+  painter.fillRect(SnapRect(QRectF(0, 0, page.Width() * scale, page.Height() * scale)), Qt::white);
+  page.PlaceObjects(index);
+  const auto background = MakePageBackground(page, index);
+  PaintView(painter, *background, scale);
+  auto paint = [&](const ReportObject& object) {
+    if (!object.IsView()) return;
+    const auto& view = static_cast<const View&>(object);
+    if (!printing || view.printable) PaintView(painter, view, scale);
+  };
+  for (const auto& object : page.objects) {
+    paint(*object);
+    if (const auto* band = dynamic_cast<const Band*>(object.get())) {
+      for (const auto& view : band->views) paint(*view);
+    }
+  }
+}
+
+}  // namespace kx::report::render

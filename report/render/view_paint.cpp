@@ -1,0 +1,192 @@
+#include "report/render/view_paint.h"
+
+#include <QImage>
+#include <QPen>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
+
+#include "report/render/code128.h"
+
+namespace kx::report::render {
+
+namespace {
+
+Qt::BrushStyle ToQtBrush(BrushStyle style) {
+  switch (style) {
+    case BrushStyle::kSolid:
+      return Qt::SolidPattern;
+    case BrushStyle::kClear:
+      return Qt::NoBrush;
+    case BrushStyle::kHorizontal:
+      return Qt::HorPattern;
+    case BrushStyle::kVertical:
+      return Qt::VerPattern;
+    case BrushStyle::kFDiagonal:
+      return Qt::FDiagPattern;
+    case BrushStyle::kBDiagonal:
+      return Qt::BDiagPattern;
+    case BrushStyle::kCross:
+      return Qt::CrossPattern;
+    case BrushStyle::kDiagCross:
+      return Qt::DiagCrossPattern;
+  }
+  return Qt::NoBrush;
+}
+
+Qt::PenStyle ToQtPen(FrameStyle style) {
+  switch (style) {
+    case FrameStyle::kDash:
+      return Qt::DashLine;
+    case FrameStyle::kDot:
+    case FrameStyle::kAltDot:
+      return Qt::DotLine;
+    case FrameStyle::kDashDot:
+      return Qt::DashDotLine;
+    case FrameStyle::kDashDotDot:
+      return Qt::DashDotDotLine;
+    case FrameStyle::kSolid:
+    case FrameStyle::kDouble:
+    case FrameStyle::kSquare:
+      break;
+  }
+  return Qt::SolidLine;
+}
+
+QImage::Format PictureFormatFor(const QPainter& painter) {
+  // Drawn 1:1 into a 24-bit bitmap, a 24-bit picture is a plain copy of rows.
+  const auto* image = dynamic_cast<const QImage*>(painter.device());
+  if (image && image->format() == QImage::Format_RGB888) return QImage::Format_RGB888;
+  return QImage::Format_RGB32;
+}
+
+}  // namespace
+
+QColor ToQColor(Color color) {
+  const std::uint32_t rgb = ColorToRgb(color);
+  return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+}
+
+QRect SnapRect(const QRectF& box) {
+  const int left = static_cast<int>(std::lround(box.left()));
+  const int top = static_cast<int>(std::lround(box.top()));
+  const int right = static_cast<int>(std::lround(box.right()));
+  const int bottom = static_cast<int>(std::lround(box.bottom()));
+  return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+void PaintFill(QPainter& painter, const View& view, const QRectF& box) {
+  if (view.color == kClNone) return;
+  const Qt::BrushStyle style = ToQtBrush(view.brush_style);
+  if (style == Qt::NoBrush) return;
+  painter.fillRect(SnapRect(box), QBrush(ToQColor(view.color), style));
+}
+
+void PaintFrame(QPainter& painter, const View& view, const QRectF& box, double scale_x, double scale_y) {
+  const Frame& frame = view.frame;
+  if (!(frame.width > 0)) return;
+  const QRect r = SnapRect(box);
+  if (frame.drop_shadow && frame.shadow_color != kClNone) {
+    const int sw = static_cast<int>(std::lround(frame.shadow_width * scale_x));
+    const int sh = static_cast<int>(std::lround(frame.shadow_width * scale_y));
+    painter.fillRect(QRect(r.right() + 1, r.top() + sh, sw, r.height()), ToQColor(frame.shadow_color));
+    painter.fillRect(QRect(r.left() + sw, r.bottom() + 1, r.width(), sh), ToQColor(frame.shadow_color));
+  }
+  if (frame.typ == 0 || frame.color == kClNone) return;
+  struct Side {
+    unsigned bit;
+    const FrameLine& line;
+    QLineF edge;
+    double scale;
+  };
+  const QRectF b(r);
+  const Side sides[] = {
+      {kFtTop, frame.top_line, QLineF(b.topLeft(), b.topRight()), scale_y},
+      {kFtRight, frame.right_line, QLineF(b.topRight(), b.bottomRight()), scale_x},
+      {kFtBottom, frame.bottom_line, QLineF(b.bottomLeft(), b.bottomRight()), scale_y},
+      {kFtLeft, frame.left_line, QLineF(b.topLeft(), b.bottomLeft()), scale_x},
+  };
+  painter.save();
+  for (const Side& side : sides) {
+    if (!(frame.typ & side.bit) || side.line.color == kClNone) continue;
+    QPen pen(ToQColor(side.line.color), std::max(1.0, side.line.width * side.scale), ToQtPen(side.line.style),
+             Qt::SquareCap);
+    painter.setPen(pen);
+    painter.drawLine(side.edge);
+  }
+  painter.restore();
+}
+
+void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
+                  PictureCache& cache) {
+  const QSize natural = view.picture ? cache.NaturalSize(view.picture) : QSize();
+  if (natural.isEmpty()) {
+    PaintFill(painter, view, box);
+    return;
+  }
+
+  // The drawn size in report pixels first; a picture's pixel is one report pixel.
+  double w = natural.width(), h = natural.height();
+  if (view.stretched) {
+    if (view.keep_aspect_ratio) {
+      const double factor = std::min(view.width / w, view.height / h);
+      w *= factor;
+      h *= factor;
+    } else {
+      w = view.width;
+      h = view.height;
+    }
+  }
+  QRectF target(box.left(), box.top(), w * scale_x, h * scale_y);
+  if (view.center) target.moveCenter(box.center());
+  const QRect pixels = SnapRect(target);
+  const QImage image =
+      pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), PictureFormatFor(painter));
+  if (image.isNull()) {
+    PaintFill(painter, view, box);
+    return;
+  }
+
+  const QRect clip = SnapRect(box);
+  if (image.hasAlphaChannel()) {
+    PaintFill(painter, view, box);
+  } else if (view.color != kClNone) {
+    // An opaque picture covers its part of the box: fill only around it.
+    const QRegion around = QRegion(clip).subtracted(QRegion(pixels));
+    const Qt::BrushStyle style = ToQtBrush(view.brush_style);
+    if (style != Qt::NoBrush) {
+      const QBrush brush(ToQColor(view.color), style);
+      for (const QRect& r : around) painter.fillRect(r, brush);
+    }
+  }
+  painter.save();
+  painter.setClipRect(clip, Qt::IntersectClip);
+  painter.drawImage(pixels.topLeft(), image);
+  painter.restore();
+}
+
+void PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {
+  PaintFill(painter, view, box);
+  const std::vector<int> modules = Code128BModules(view.text);
+  if (modules.empty()) return;
+  int total = 20;  // the quiet zones
+  for (int m : modules) total += m;
+  const QRect r = SnapRect(box);
+  if (r.isEmpty()) return;
+  // Whole pixels per module when there is room keep all bars of one width equal.
+  const double module = r.width() >= total ? std::floor(double(r.width()) / total) : double(r.width()) / total;
+  const double start = r.left() + (r.width() - module * total) / 2 + 10 * module;
+  int at = 0;
+  bool bar = true;
+  for (int m : modules) {
+    if (bar) {
+      const int x0 = static_cast<int>(std::lround(start + at * module));
+      const int x1 = static_cast<int>(std::lround(start + (at + m) * module));
+      painter.fillRect(QRect(x0, r.top(), x1 - x0, r.height()), Qt::black);
+    }
+    at += m;
+    bar = !bar;
+  }
+}
+
+}  // namespace kx::report::render
