@@ -1,0 +1,170 @@
+// Export of a 500-page text report (two memos a page in two faces, about 40 wrapped
+// lines) to memory, against Qt's own PDF writer painting the same lines with
+// QPainter. Counters: pages per second of process CPU time (steady on a busy
+// machine; both sides are single-threaded), output size and the peak resident
+// memory of the process (run one benchmark at a time with --benchmark_filter to see
+// each side's own peak).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QBuffer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdlib>
+#include <sstream>
+
+#include "pdf/pdf_export.h"
+#include "report/draw_text.h"
+#include "report/memo_layout.h"
+#include "report/report.h"
+#include "report/report_exporter.h"
+
+namespace {
+
+using namespace kx;
+
+constexpr int kPages = 500;
+
+const std::u16string kWords[] = {u"export",  u"page",     u"report", u"line",     u"text",  u"glyph",   u"width",
+                                 u"font",    u"shaping",  u"layout", u"document", u"stream", u"object", u"content",
+                                 u"quality", u"Straße",   u"déjà",   u"naïve",    u"café",   u"über"};
+
+std::u16string Paragraph(int seed, int words) {
+  std::u16string text;
+  unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+  for (int i = 0; i < words; ++i) {
+    state = state * 1103515245u + 12345u;
+    if (i) text += (i % 17 == 0) ? u"\r\n" : u" ";
+    text += kWords[(state >> 16) % std::size(kWords)];
+  }
+  return text;
+}
+
+std::unique_ptr<report::Report> TextReport(int pages) {
+  auto r = std::make_unique<report::Report>();
+  for (int p = 0; p < pages; ++p) {
+    auto page = std::make_unique<report::ReportPage>();
+    for (int k = 0; k < 2; ++k) {
+      auto memo = std::make_unique<report::MemoView>();
+      memo->left = 0;
+      memo->top = k * 480;
+      memo->width = 700;
+      memo->height = 470;
+      memo->font.name = k == 0 ? u"Arial" : u"DejaVu Serif";
+      memo->font.height = -13;
+      memo->h_align = k == 0 ? report::HAlign::kLeft : report::HAlign::kCenter;
+      memo->text = Paragraph(p * 2 + k, 140);
+      page->objects.push_back(std::move(memo));
+    }
+    r->pages.push_back(std::move(page));
+  }
+  r->PrepareReport();
+  return r;
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_PdfExportText(benchmark::State& state) {
+  auto r = TextReport(kPages);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    pdf::PdfExport e;
+    std::ostringstream out;
+    e.filter().show_dialog = false;
+    e.filter().stream = &out;
+    report::ExportReport(*r, e);
+    bytes = out.str().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["pages_per_second"] =
+      benchmark::Counter(double(kPages) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bytes"] = double(bytes);
+  state.counters["peak_rss_kb"] = double(PeakRssKb());
+}
+BENCHMARK(BM_PdfExportText)->Unit(benchmark::kMillisecond);
+
+struct PlacedLine {
+  QString text;
+  QPointF at;
+  int font = 0;
+};
+
+// The same lines at the same places, laid out once (the peer does not pay for layout).
+std::vector<std::vector<PlacedLine>> PlacedPages(report::Report& r, std::vector<QFont>& fonts) {
+  std::vector<std::vector<PlacedLine>> pages;
+  auto& layout = report::DrawText::Shared();
+  report::DrawTextLock lock(layout);
+  for (auto& page : r.prepared_pages()) {
+    page->PlaceObjects(0);
+    pages.emplace_back();
+    int font = 0;
+    for (auto& object : page->objects) {
+      auto& memo = static_cast<report::MemoView&>(*object);
+      report::LayOutMemo(layout, memo);
+      const auto lines = layout.lines();
+      const report::MemoPlacement<double> place{memo, layout.LineHeight(), static_cast<int>(lines.size())};
+      for (size_t i = 0; i < lines.size(); ++i) {
+        layout.SetText(std::vector<std::u16string>{lines[i]});
+        const auto pos = place.Unrotated(static_cast<int>(i), layout.CalcWidth());
+        pages.back().push_back({QString::fromStdU16String(lines[i]), QPointF(pos.x, pos.y), font});
+      }
+      ++font;
+    }
+  }
+  QFont arial(QStringLiteral("Arial"));
+  arial.setPixelSize(13);
+  QFont serif(QStringLiteral("DejaVu Serif"));
+  serif.setPixelSize(13);
+  fonts = {arial, serif};
+  return pages;
+}
+
+void BM_QPdfWriterText(benchmark::State& state) {
+  auto r = TextReport(kPages);
+  std::vector<QFont> fonts;
+  const auto pages = PlacedPages(*r, fonts);
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(96);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      if (p) writer.newPage();
+      for (const auto& line : pages[p]) {
+        painter.setFont(fonts[static_cast<size_t>(line.font)]);
+        painter.drawText(line.at, line.text);
+      }
+    }
+    painter.end();
+    bytes = buffer.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["pages_per_second"] =
+      benchmark::Counter(double(kPages) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["bytes"] = double(bytes);
+  state.counters["peak_rss_kb"] = double(PeakRssKb());
+}
+BENCHMARK(BM_QPdfWriterText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

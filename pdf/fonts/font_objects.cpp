@@ -1,0 +1,168 @@
+// The PDF objects of one document font.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "pdf/deflate.h"
+#include "pdf/fonts/font_registry.h"
+#include "pdf/pdf_export.h"
+#include "pdf/pdf_strings.h"
+
+namespace kx::pdf {
+namespace {
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+// The stream dictionary line, "stream" and the bytes (compressed when asked,
+// encrypted when the document is protected).
+void WriteStream(PdfExport& exporter, std::uint32_t object, std::string_view bytes) {
+  auto& w = exporter.writer();
+  if (exporter.settings().compressed) {
+    const std::string packed = Deflate(bytes);
+    w.WriteLine("<< /Length " + std::to_string(packed.size()) + "  /Filter /FlateDecode /Length1 " +
+                std::to_string(bytes.size()) + " >>");
+    w.WriteLine("stream");
+    exporter.WriteStreamBytes(packed, object);
+  } else {
+    w.WriteLine("<< /Length " + std::to_string(bytes.size()) + " /Length1 " + std::to_string(bytes.size()) + " >>");
+    w.WriteLine("stream");
+    exporter.WriteStreamBytes(bytes, object);
+  }
+}
+
+std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
+  std::string cmap_name = base_name;
+  for (char& c : cmap_name) {
+    if (c == ',') c = '+';
+  }
+  std::string text =
+      "/CIDInit /ProcSet findresource begin\r\n"
+      "12 dict begin\r\n"
+      "begincmap\r\n"
+      "/CIDSystemInfo\r\n"
+      "<< /Registry (Adobe)\r\n"
+      "/Ordering (UCS)\r\n"
+      "/Ordering (Identity)\r\n"
+      "/Supplement 0\r\n"
+      ">> def\r\n";
+  text += "/CMapName /" + cmap_name + " def\r\n";
+  text +=
+      "/CMapType 2 def\r\n"
+      "1 begincodespacerange\r\n"
+      "<0000> <FFFF>\r\n"
+      "endcodespacerange\r\n";
+  const auto& glyphs = font.used_alphabet();
+  const auto& unicode = font.used_alphabet_unicode();
+  text += std::to_string(glyphs.size()) + " beginbfchar\r\n";
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    text += "<" + Hex4(glyphs[i]) + "> <";
+    for (char16_t unit : unicode[i]) text += Hex4(unit);
+    text += ">\r\n";
+  }
+  text +=
+      "endbfchar\r\n"
+      "endcmap\r\n"
+      "CMapName currentdict /CMap defineresource pop\r\n"
+      "end\r\n"
+      "end\r\n";
+  return text;
+}
+
+}  // namespace
+
+void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
+  auto& w = exporter.writer();
+  const bool embedded = exporter.settings().embedded_fonts;
+  const std::string n = font.GetFontName();
+
+  std::uint32_t file = 0;
+  if (embedded) {
+    file = w.NewObject();
+    w.WriteLine(ObjHeader(file));
+    const std::vector<std::uint8_t> data = font.GetFontFile();
+    WriteStream(exporter, file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    w.WriteText("\r\n");
+    w.WriteLine("endstream");
+    w.WriteLine("endobj");
+  }
+
+  const auto& m = font.metrics();
+  const std::uint32_t descriptor = w.NewObject();
+  w.WriteLine(ObjHeader(descriptor));
+  w.WriteLine("<<");
+  w.WriteLine("/Type /FontDescriptor");
+  w.WriteLine("/FontName /" + n);
+  w.WriteLine("/FontFamily /" + n);
+  w.WriteLine("/Flags 32");
+  w.WriteLine("/FontBBox [" + std::to_string(m.bbox_left) + " " + std::to_string(m.bbox_bottom) + " " +
+              std::to_string(m.bbox_right) + " " + std::to_string(m.bbox_top) + " ]");
+  w.WriteLine("/ItalicAngle " + std::to_string(m.italic_angle));
+  w.WriteLine("/Ascent " + std::to_string(m.ascent));
+  w.WriteLine("/Descent " + std::to_string(m.descent));
+  w.WriteLine("/Leading " + std::to_string(m.internal_leading));
+  w.WriteLine("/CapHeight " + std::to_string(m.cell_height));
+  const double stem = double(m.weight) / 65;
+  w.WriteLine("/StemV " + std::to_string(static_cast<long>(std::nearbyint(stem * stem)) + 50));
+  w.WriteLine("/AvgWidth " + std::to_string(m.avg_char_width));
+  w.WriteLine("/MxWidth " + std::to_string(m.max_char_width));
+  w.WriteLine("/MissingWidth " + std::to_string(m.avg_char_width));
+  if (embedded) w.WriteLine("/FontFile2 " + ObjRef(file));
+  w.WriteLine(">>");
+  w.WriteLine("endobj");
+
+  // The map's own last line end stands before "endstream" when it is not compressed.
+  const std::uint32_t to_unicode = w.NewObject();
+  w.WriteLine(ObjHeader(to_unicode));
+  WriteStream(exporter, to_unicode, ToUnicodeCMap(font, n));
+  w.WriteLine("endstream");
+  w.WriteLine("endobj");
+
+  const std::uint32_t system_info = w.NewObject();
+  w.WriteLine(ObjHeader(system_info));
+  w.WriteLine("<<");
+  w.WriteLine("/Registry (Adobe) /Ordering (Identity) /Supplement 0");
+  w.WriteLine(">>");
+  w.WriteLine("endobj");
+
+  const std::uint32_t descendant = w.NewObject();
+  w.WriteLine(ObjHeader(descendant));
+  w.WriteLine("<<");
+  w.WriteLine("/Type /Font");
+  w.WriteLine("/Subtype /CIDFontType2");
+  w.WriteLine("/BaseFont /" + n);
+  w.WriteLine("/CIDSystemInfo " + ObjRef(system_info));
+  w.WriteLine("/FontDescriptor " + ObjRef(descriptor));
+  std::string widths = "/W [ ";
+  const auto& glyphs = font.used_alphabet();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    widths += std::to_string(glyphs[i]) + " [" + std::to_string(font.widths()[i]) + "] ";
+  }
+  widths += "]";
+  w.WriteLine(widths);
+  w.WriteLine(">>");
+  w.WriteLine("endobj");
+
+  // A font never offered to a finished page has no number yet.
+  if (!font.saved) {
+    font.reference = w.NewObject();
+    font.saved = true;
+  }
+  w.SetObjectOffset(font.reference);
+  w.WriteLine(ObjHeader(font.reference));
+  w.WriteLine("<<");
+  w.WriteLine("/Type /Font");
+  w.WriteLine("/Subtype /Type0");
+  w.WriteLine("/BaseFont /" + n);
+  w.WriteLine("/Encoding /Identity-H");
+  w.WriteLine("/DescendantFonts [" + ObjRef(descendant) + "]");
+  w.WriteLine("/ToUnicode " + ObjRef(to_unicode));
+  w.WriteLine(">>");
+  w.WriteLine("endobj");
+}
+
+}  // namespace kx::pdf

@@ -1,0 +1,43 @@
+#pragma once
+// The document fonts of one export and the fonts offered to its pages.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/fonts/style_simulated.h"
+#include "report/report_font.h"
+
+namespace kx::pdf {
+
+class PdfExport;
+
+class FontRegistry {
+ public:
+  void Clear() {
+    page_fonts_.clear();
+    fonts_.clear();
+  }
+  const std::vector<std::unique_ptr<PdfFont>>& fonts() const { return fonts_; }
+  const std::vector<PdfFont*>& page_fonts() const { return page_fonts_; }
+
+  // The document font for a report font, created (as "/F" and its index) when the
+  // document has none yet. Fonts match by exact face name and by style, except that
+  // the style of a simulated face is ignored; size and colour never count.
+  PdfFont& FindDocumentFont(const report::ReportFont& font);
+  // Index of the font among the fonts offered to pages, offering it when new.
+  int FindPageFont(const report::ReportFont& font);
+
+  // Writes every object of one document font at the end of the document: font file
+  // (when embedding), descriptor, ToUnicode map, CID system info, descendant font and
+  // the Type0 font under the number the first page that used it reserved.
+  void WriteFontObjects(PdfExport& exporter, PdfFont& font);
+
+ private:
+  std::vector<std::unique_ptr<PdfFont>> fonts_;
+  std::vector<PdfFont*> page_fonts_;
+};
+
+}  // namespace kx::pdf

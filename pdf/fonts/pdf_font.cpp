@@ -1,0 +1,105 @@
+#include "pdf/fonts/pdf_font.h"
+
+#include <cstdio>
+
+#include "pdf/fonts/style_simulated.h"
+#include "platform/code_page.h"
+
+namespace kx::pdf {
+namespace {
+
+// The face a document font draws with. Simulated faces are drawn upright and
+// regular: the writer adds bold and italic itself.
+platform::FontRequest RequestFor(const report::ReportFont& font) {
+  if (IsStyleSimulatedFont(font)) return {font.name, false, false};
+  return {font.name, font.bold(), font.italic()};
+}
+
+}  // namespace
+
+PdfFont::PdfFont(const report::ReportFont& font) : source_font_(font) {
+  source_font_.height = -1000;  // metrics and widths at em 1000: already PDF glyph units
+  face_ = platform::FontFace::Open(RequestFor(font));
+  shaper_ = std::make_unique<platform::Shaper>(face_);
+}
+
+PdfFont::~PdfFont() = default;
+
+void PdfFont::Record(std::uint16_t glyph, std::int32_t advance, std::u16string unicode) {
+  if (glyph >= used_.size()) used_.resize(std::size_t(glyph) + 1, false);
+  if (used_[glyph]) return;
+  used_[glyph] = true;
+  used_alphabet_.push_back(glyph);
+  widths_.push_back(advance);
+  used_alphabet_unicode_.push_back(std::move(unicode));
+}
+
+std::u16string PdfFont::RemapString(std::u16string_view str, bool rtl) {
+  if (str.empty()) return {};
+  shaper_->ShapeLine(str, rtl, runs_);
+  return RemapShaped(str, runs_);
+}
+
+std::u16string PdfFont::RemapShaped(std::u16string_view str, const std::vector<platform::ShapedRun>& runs) {
+  std::u16string result;
+  const char16_t default_char = metrics().default_char;
+  for (const auto& run : runs) {
+    for (const auto& g : run.glyphs) {
+      result.push_back(static_cast<char16_t>(g.glyph));
+      if (IsUsed(g.glyph)) continue;  // the first occurrence fixed width and text
+      // The glyph that starts a cluster stands for all of its code units; the other
+      // glyphs of the cluster add no text of their own.
+      const bool whole_cluster =
+          g.cluster_start && g.cluster_length > 0 && std::size_t(g.cluster) + g.cluster_length <= str.size();
+      Record(g.glyph, g.advance,
+             whole_cluster ? std::u16string(str.substr(g.cluster, g.cluster_length)) : std::u16string(1, default_char));
+    }
+  }
+  return result;
+}
+
+std::string PdfFont::GetFontName() const {
+  const std::string face = platform::ToAnsi(source_font_.name);
+  static constexpr struct {
+    char c;
+    const char* escape;
+  } kEscapes[] = {{' ', "#20"}, {'(', "#28"}, {')', "#29"}, {'%', "#25"}, {'<', "#3C"}, {'>', "#3E"},
+                  {'[', "#5B"}, {']', "#5D"}, {'{', "#7B"}, {'}', "#7D"}, {'/', "#2F"}};
+  std::string name;
+  for (char c : face) {
+    const char* escape = nullptr;
+    for (const auto& e : kEscapes) {
+      if (e.c == c) escape = e.escape;
+    }
+    if (escape != nullptr) {
+      name += escape;
+    } else {
+      name += c;
+    }
+  }
+  if (!IsStyleSimulatedFont(source_font_)) {
+    std::string suffix;
+    if (source_font_.bold()) suffix += "Bold";
+    if (source_font_.italic()) suffix += "Italic";
+    if (!suffix.empty()) name += "," + suffix;
+  }
+  std::string result;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 127) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "#%02X", byte);
+      result += hex;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+std::vector<std::uint8_t> PdfFont::GetFontFile() {
+  font_data = face_->FileData();
+  return font_data;
+}
+
+}  // namespace kx::pdf

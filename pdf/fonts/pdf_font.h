@@ -1,0 +1,73 @@
+#pragma once
+// One document font: a report font's face, the glyphs drawn with it during the
+// export, their widths and the text each stands for.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/font_face.h"
+#include "platform/shaping.h"
+#include "report/report_font.h"
+
+namespace kx::pdf {
+
+class PdfFont {
+ public:
+  // Resolves the face of the report font (throws platform::FontError when there is none).
+  explicit PdfFont(const report::ReportFont& font);
+  ~PdfFont();
+  PdfFont(const PdfFont&) = delete;
+  PdfFont& operator=(const PdfFont&) = delete;
+
+  // The glyph indices of the line in visual order, one code unit per glyph. Glyphs
+  // drawn for the first time are recorded with their advance and their text.
+  std::u16string RemapString(std::u16string_view str, bool rtl);
+  // The same for a line this font's face has already shaped (in the given direction).
+  std::u16string RemapShaped(std::u16string_view str, const std::vector<platform::ShapedRun>& runs);
+
+  // The PDF base font name: escaped face name, style suffix, bytes above 127 as #XX.
+  std::string GetFontName() const;
+
+  // The bytes of the font file to embed. For now the whole file; subsetting to the
+  // used glyphs (pack_font) belongs here too.
+  std::vector<std::uint8_t> GetFontFile();
+
+  const report::ReportFont& source_font() const { return source_font_; }
+  const platform::FontFace& face() const { return *face_; }
+  // Outline metrics at em 1000 (the Arial fallback's for faces without outlines).
+  const platform::OutlineMetrics& metrics() const { return face_->metrics(); }
+
+  // Parallel lists, in order of first use.
+  const std::vector<std::int32_t>& widths() const { return widths_; }
+  const std::vector<std::uint16_t>& used_alphabet() const { return used_alphabet_; }
+  // The UTF-16 code units each used glyph stands for: a whole cluster for the glyph
+  // that starts it (a ligature stands for several units), the single-byte default
+  // character for the other glyphs of a cluster.
+  const std::vector<std::u16string>& used_alphabet_unicode() const { return used_alphabet_unicode_; }
+
+  std::string name;  // "/F" and the registry index
+  std::uint32_t reference = 0;
+  bool saved = false;
+  bool pack_font = true;
+  std::vector<std::uint8_t> font_data;
+
+ private:
+  bool IsUsed(std::uint16_t glyph) const { return glyph < used_.size() && used_[glyph]; }
+  void Record(std::uint16_t glyph, std::int32_t advance, std::u16string unicode);
+
+  report::ReportFont source_font_;
+  std::shared_ptr<platform::FontFace> face_;
+  std::unique_ptr<platform::Shaper> shaper_;
+  std::vector<platform::ShapedRun> runs_;  // reused across lines
+
+  std::vector<std::int32_t> widths_;
+  std::vector<std::uint16_t> used_alphabet_;
+  std::vector<std::u16string> used_alphabet_unicode_;
+  // Which glyphs are recorded: a bit per glyph index.
+  std::vector<bool> used_;
+};
+
+}  // namespace kx::pdf

@@ -1,0 +1,184 @@
+#include "pdf/text_export.h"
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_export.h"
+#include "pdf/pdf_strings.h"
+#include "report/draw_text.h"
+#include "report/memo_layout.h"
+
+namespace kx::pdf {
+namespace {
+
+using report::kClNone;
+
+// The export's own lock around the shared layout object and the font registry.
+std::mutex& TextMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Holds the layout object's lock, then the export's; gives them back in the same order.
+class TextLocks {
+ public:
+  explicit TextLocks(report::DrawText& text) : text_(text) {
+    text_.Lock();
+    TextMutex().lock();
+  }
+  ~TextLocks() {
+    text_.Unlock();
+    TextMutex().unlock();
+  }
+  TextLocks(const TextLocks&) = delete;
+  TextLocks& operator=(const TextLocks&) = delete;
+
+ private:
+  report::DrawText& text_;
+};
+
+std::string Join(std::initializer_list<Real> values) {
+  std::string text;
+  for (Real v : values) {
+    if (!text.empty()) text += ' ';
+    text += PdfNumber(v);
+  }
+  return text;
+}
+
+// Rotation, ruled underlines and the lines of text; runs under both locks.
+void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, report::DrawText& layout) {
+  auto& out = exporter.content();
+  auto& colors = exporter.colors();
+  const PageGeometry& g = exporter.page();
+  const Real fw = memo.frame.width;
+
+  if (memo.highlight.active && memo.highlight.has_font) {
+    memo.font = memo.highlight.font;
+    memo.color = memo.highlight.color;
+  }
+
+  report::LayOutMemo(layout, memo);
+  const Real lh = layout.LineHeight();
+
+  if (memo.color != kClNone) {
+    out.Write(colors.PdfColor(memo.color) + " rg\r\n" + box.xl + " " + box.yb + " " + box.bw + " " + box.bh +
+              " re\r\nf\r\n");
+  }
+  exporter.DrawFrameLines(memo, box);
+
+  const std::vector<std::u16string> lines = layout.lines();
+  const report::MemoPlacement<Real> place{memo, lh, static_cast<int>(lines.size())};
+  const bool rotated = memo.rotation > 0;
+  if (rotated) {
+    const Real a = Real(memo.rotation) * 3.14159265358979323846264338327950288L / 180;
+    const Real s = std::sin(a), c = std::cos(a);
+    const auto centre = place.RotationCentre();
+    out.WriteOp(Join({c, s, -s, c, g.PdfX(centre.x), g.PdfY(centre.y)}), "cm");
+  }
+
+  if (memo.underlines && lh > 0) {
+    const long rules = static_cast<long>(Real(memo.height) / lh);
+    for (long k = 1; k <= rules; ++k) {
+      const std::string y = PdfNumber(g.PdfY(Real(memo.abs_top) + Real(memo.gap_y) + 1 + Real(k) * lh));
+      out.Write(colors.PdfColor(memo.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * fw) + " w\r\n" + box.xl + " " +
+                y + " m\r\n" + box.xr + " " + y + " l\r\nS\r\n");
+    }
+  }
+
+  if (lines.empty()) return;
+  auto& fonts = exporter.fonts();
+  const int k = fonts.FindPageFont(memo.font);
+  PdfFont& font = *fonts.page_fonts()[static_cast<std::size_t>(k)];
+  const bool simulated = IsStyleSimulatedFont(memo.font);
+  const bool sb = memo.font.bold() && simulated;
+  const bool si = memo.font.italic() && simulated;
+  const int size = memo.font.Size();
+  out.Write(fonts.fonts()[static_cast<std::size_t>(k)]->name + " " + std::to_string(size) + " Tf\r\n");
+  const report::Color tc = memo.font.color == kClNone ? 0 : memo.font.color;
+  out.Write(colors.PdfColor(tc) + " rg\r\n");
+  Real cs = Real(0.75) * memo.char_spacing;
+  if (cs != 0) out.Write(PdfNumber(cs) + " Tc\r\n");
+  const Real uo = Real(0.12) * size, so = Real(0.28) * size;
+  layout.SetGaps(0, memo.char_spacing, memo.line_spacing);
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string& line = lines[i];
+    if (line.empty()) continue;  // keeps its slot
+    if (memo.h_align != report::HAlign::kRight) cs = 0;
+    layout.SetText(std::vector<std::u16string>{line});
+    const Real w = layout.CalcWidth();
+    Real xpt, ypt;
+    if (rotated) {
+      const auto pos = place.Rotated(static_cast<int>(i), w);
+      xpt = pos.x + cs;
+      ypt = pos.y;
+    } else {
+      const auto pos = place.Unrotated(static_cast<int>(i), w);
+      xpt = g.PdfX(pos.x) + cs;
+      ypt = g.PdfY(pos.y);
+    }
+    const std::string xy = PdfNumber(xpt) + " " + PdfNumber(ypt);
+    out.Write("BT\r\n" + xy + " Td\r\n");
+    if (si) out.Write("1 0 0.3333 1 " + xy + " Tm\r\n");
+    if (sb) out.Write("2 Tr " + PdfNumber(Real(size) / 35) + " w " + colors.PdfColor(tc) + " RG\r\n");
+    // The layout object has just shaped this very line; with the same face that is
+    // exactly what the font's own shaper would give.
+    const auto* shaped = layout.LastShaped(line, font.face(), memo.rtl_reading);
+    const std::u16string glyphs =
+        shaped ? font.RemapShaped(line, *shaped) : font.RemapString(line, memo.rtl_reading);
+    out.Write("<" + HexUtf16(glyphs) + "> Tj\r\nET\r\n");
+    if (sb) out.Write("0 Tr\r\n");
+    const Real end_x = xpt + Real(0.75) * w;
+    if (memo.font.style & report::kFsUnderline) {
+      out.WriteOp(colors.PdfColor(tc), "RG");
+      out.WriteOp(PdfNumber(Real(0.08) * size), "w");
+      out.WriteOp(PdfNumber(xpt) + " " + PdfNumber(ypt - uo), "m");
+      out.WriteOp(PdfNumber(end_x) + " " + PdfNumber(ypt - uo), "l");
+      out.WriteOp("", "S");
+    }
+    if (memo.font.style & report::kFsStrikeOut) {
+      out.Write(colors.PdfColor(tc) + " RG\r\n" + PdfNumber(Real(0.08) * size) + " w\r\n" + PdfNumber(xpt) + " " +
+                PdfNumber(ypt + so) + " m\r\n" + PdfNumber(end_x) + " " + PdfNumber(ypt + so) + " l\r\nS\r\n");
+    }
+  }
+}
+
+}  // namespace
+
+void ExportMemo(PdfExport& exporter, report::MemoView& memo, BoxTexts box) {
+  auto& out = exporter.content();
+  auto& colors = exporter.colors();
+  const PageGeometry& g = exporter.page();
+  const Real left = memo.abs_left, top = memo.abs_top, width = memo.width, height = memo.height;
+  const Real fw = memo.frame.width;
+
+  out.Write("q\r\n");
+  out.Write(Join({g.PdfX(left - fw), g.PdfY(top + height + fw), Real(0.75) * (2 * fw + width),
+                  Real(0.75) * (2 * fw + height)}) +
+            " re\r\nW\r\nn\r\n");
+
+  const Real sw = memo.frame.shadow_width;
+  const Real c = width - sw, d = height - sw;
+  if (memo.frame.drop_shadow) {
+    box.bw = PdfNumber(Real(0.75) * c);
+    box.bh = PdfNumber(Real(0.75) * d);
+    box.xr = PdfNumber(g.PdfX(left + c));
+    box.yb = PdfNumber(g.PdfY(top + d));
+    const std::string sc = colors.PdfColor(memo.frame.shadow_color);
+    out.Write(sc + " rg\r\n" + sc + " RG\r\n" +
+              Join({g.PdfX(left + c), g.PdfY(top + height), Real(0.75) * sw, Real(0.75) * d}) + " re\r\nB\r\n" +
+              Join({g.PdfX(left + sw), g.PdfY(top + height), Real(0.75) * c, Real(0.75) * sw}) + " re\r\nB\r\n");
+  }
+
+  {
+    report::DrawText& layout = report::DrawText::Shared();
+    TextLocks locks(layout);
+    WriteText(exporter, memo, box, layout);
+  }
+  out.Write("Q\r\n");
+}
+
+}  // namespace kx::pdf

@@ -1,0 +1,146 @@
+#include "report/render/memo_text_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPen>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "report/draw_text.h"
+#include "report/memo_layout.h"
+#include "report/render/view_paint.h"
+
+namespace kx::report::render {
+namespace {
+
+struct PlacedLine {
+  std::u16string text;
+  double x = 0, y = 0;  // baseline start, report pixels (relative to the centre when rotated)
+};
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont QtFont(const ReportFont& font, double char_spacing) {
+  QFont q(ToQString(font.name));
+  q.setPixelSize(static_cast<int>(font.EmPixels()));
+  q.setBold(font.bold());
+  q.setItalic(font.italic());
+  q.setUnderline(font.style & kFsUnderline);
+  q.setStrikeOut(font.style & kFsStrikeOut);
+  // Widths as the layout measured them: no kerning, no hinting.
+  q.setKerning(false);
+  q.setHintingPreference(QFont::PreferNoHinting);
+  if (char_spacing != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, char_spacing);
+  return q;
+}
+
+// Draws a line with its HTML style tags applied; the style carries to the next line.
+void DrawHtmlLine(QPainter& painter, QFont font, unsigned& style, std::u16string_view line, QPointF at) {
+  std::u16string span;
+  auto flush = [&] {
+    if (span.empty()) return;
+    font.setBold(style & kFsBold);
+    font.setItalic(style & kFsItalic);
+    font.setUnderline(style & kFsUnderline);
+    font.setStrikeOut(style & kFsStrikeOut);
+    painter.setFont(font);
+    const QString text = ToQString(span);
+    painter.drawText(at, text);
+    at.rx() += QFontMetricsF(font).horizontalAdvance(text);
+    span.clear();
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (const std::size_t tag_length = DrawText::TagLength(line, i); tag_length > 0) {
+      flush();
+      std::u16string tag(line.substr(i + 1, tag_length - 2));
+      for (auto& c : tag) c = (c >= u'A' && c <= u'Z') ? c + 32 : c;
+      const bool closing = !tag.empty() && tag[0] == u'/';
+      if (closing) tag.erase(0, 1);
+      unsigned bit = 0;
+      if (tag == u"b") bit = kFsBold;
+      if (tag == u"i") bit = kFsItalic;
+      if (tag == u"u") bit = kFsUnderline;
+      if (tag == u"s" || tag == u"strike") bit = kFsStrikeOut;
+      style = closing ? (style & ~bit) : (style | bit);
+      i += tag_length - 1;
+      continue;
+    }
+    span += line[i];
+  }
+  flush();
+}
+
+}  // namespace
+
+void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& box, double scale_x, double scale_y) {
+  MemoView memo = original;
+  if (memo.highlight.active && memo.highlight.has_font) memo.font = memo.highlight.font;
+
+  std::vector<PlacedLine> placed;
+  double line_height = 0;
+  {
+    DrawText& layout = DrawText::Shared();
+    DrawTextLock lock(layout);
+    LayOutMemo(layout, memo);
+    line_height = layout.LineHeight();
+    const std::vector<std::u16string> lines = layout.lines();
+    const MemoPlacement<double> place{memo, line_height, static_cast<int>(lines.size())};
+    layout.SetGaps(0, memo.char_spacing, memo.line_spacing);
+    const double cs = memo.h_align == HAlign::kRight ? memo.char_spacing : 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      layout.SetText(std::vector<std::u16string>{lines[i]});
+      const double w = layout.CalcWidth();
+      if (memo.rotation > 0) {
+        const auto pos = place.Rotated(static_cast<int>(i), w);
+        placed.push_back({lines[i], pos.x / 0.75 + cs, -pos.y / 0.75});
+      } else {
+        const auto pos = place.Unrotated(static_cast<int>(i), w);
+        placed.push_back({lines[i], pos.x + cs, pos.y});
+      }
+    }
+  }
+
+  // From here on, report pixels of the page.
+  painter.translate(box.left() - memo.abs_left * scale_x, box.top() - memo.abs_top * scale_y);
+  painter.scale(scale_x, scale_y);
+  const double fw = memo.frame.width;
+  painter.setClipRect(QRectF(memo.abs_left - fw, memo.abs_top - fw, memo.width + 2 * fw, memo.height + 2 * fw),
+                      Qt::IntersectClip);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setLayoutDirection(memo.rtl_reading ? Qt::RightToLeft : Qt::LeftToRight);
+
+  if (memo.rotation > 0) {
+    const auto centre = MemoPlacement<double>{memo, line_height, 0}.RotationCentre();
+    painter.translate(centre.x, centre.y);
+    painter.rotate(-memo.rotation);  // anticlockwise on the page
+  }
+
+  if (memo.underlines && line_height > 0) {
+    const double right = memo.abs_left + memo.width - (memo.frame.drop_shadow ? memo.frame.shadow_width : 0);
+    painter.setPen(QPen(ToQColor(memo.frame.color), fw));
+    const int rules = static_cast<int>(memo.height / line_height);
+    for (int k = 1; k <= rules; ++k) {
+      const double y = memo.abs_top + memo.gap_y + 1 + k * line_height;
+      painter.drawLine(QPointF(memo.abs_left, y), QPointF(right, y));
+    }
+  }
+
+  const QFont font = QtFont(memo.font, memo.char_spacing);
+  painter.setFont(font);
+  painter.setPen(ToQColor(memo.font.color == kClNone ? kClBlack : memo.font.color));
+  unsigned html_style = memo.font.style;
+  for (const auto& line : placed) {
+    const QPointF at(line.x, line.y);
+    if (memo.allow_html_tags) {
+      DrawHtmlLine(painter, font, html_style, line.text, at);
+    } else {
+      painter.drawText(at, ToQString(line.text));
+    }
+  }
+}
+
+}  // namespace kx::report::render

@@ -1,0 +1,113 @@
+// Glyph remapping: glyphs in visual order, each recorded once with its first advance
+// and the text of its cluster.
+
+#include <gtest/gtest.h>
+
+#include "pdf/fonts/pdf_font.h"
+
+namespace kx::pdf {
+namespace {
+
+report::ReportFont Font(std::u16string name) {
+  report::ReportFont f;
+  f.name = std::move(name);
+  return f;
+}
+
+// The text each glyph of a remapped line was recorded with, in the line's order.
+std::u16string TextOf(const PdfFont& font, const std::u16string& glyphs) {
+  std::u16string text;
+  for (char16_t g : glyphs) {
+    for (std::size_t i = 0; i < font.used_alphabet().size(); ++i) {
+      if (font.used_alphabet()[i] == g) text += font.used_alphabet_unicode()[i];
+    }
+  }
+  return text;
+}
+
+TEST(GlyphRemapTest, EmptyLineRecordsNothing) {
+  PdfFont font(Font(u"Arial"));
+  EXPECT_EQ(font.RemapString(u"", false), u"");
+  EXPECT_TRUE(font.used_alphabet().empty());
+}
+
+TEST(GlyphRemapTest, AvaRecordsTwoGlyphs) {
+  PdfFont font(Font(u"Arial"));
+  const std::u16string g = font.RemapString(u"AVA", false);
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0], g[2]);
+  EXPECT_NE(g[0], g[1]);
+  ASSERT_EQ(font.used_alphabet().size(), 2u);
+  EXPECT_EQ(font.used_alphabet()[0], g[0]);
+  EXPECT_EQ(font.used_alphabet()[1], g[1]);
+  EXPECT_EQ(font.used_alphabet_unicode()[0], u"A");
+  EXPECT_EQ(font.used_alphabet_unicode()[1], u"V");
+  EXPECT_EQ(font.widths()[0], font.face().GlyphAdvance(g[0]));
+  EXPECT_EQ(font.widths()[1], font.face().GlyphAdvance(g[1]));
+  // A second line adds only what is new, in order of first use.
+  font.RemapString(u"VAT", false);
+  ASSERT_EQ(font.used_alphabet().size(), 3u);
+  EXPECT_EQ(font.used_alphabet_unicode()[2], u"T");
+}
+
+TEST(GlyphRemapTest, RightToLeftLineComesLeftToRight) {
+  PdfFont font(Font(u"DejaVu Sans"));
+  const std::u16string line = u"\u05E9\u05DC\u05D5\u05DD";  // shalom
+  const std::u16string g = font.RemapString(line, true);
+  ASSERT_EQ(g.size(), 4u);
+  // The leftmost glyph is the last letter.
+  EXPECT_EQ(font.used_alphabet()[0], g[0]);
+  EXPECT_EQ(font.used_alphabet_unicode()[0], u"\u05DD");
+  EXPECT_EQ(TextOf(font, g), u"\u05DD\u05D5\u05DC\u05E9");
+}
+
+TEST(GlyphRemapTest, MixedLineInVisualOrder) {
+  PdfFont font(Font(u"DejaVu Sans"));
+  const std::u16string g = font.RemapString(u"abc \u05D0\u05D1\u05D2 def", false);
+  EXPECT_EQ(TextOf(font, g), u"abc \u05D2\u05D1\u05D0 def");
+}
+
+TEST(GlyphRemapTest, LigatureStandsForItsWholeCluster) {
+  PdfFont font(Font(u"DejaVu Sans"));
+  const std::u16string g = font.RemapString(u"fi", false);
+  ASSERT_EQ(g.size(), 1u);  // DejaVu Sans has the fi ligature
+  EXPECT_EQ(font.used_alphabet_unicode()[0], u"fi");
+  const std::u16string g2 = font.RemapString(u"office", false);
+  EXPECT_EQ(TextOf(font, g2), u"office");
+}
+
+TEST(GlyphRemapTest, CharacterOutsideTheBasicPlane) {
+  PdfFont font(Font(u"DejaVu Sans"));
+  const std::u16string line = u"x\U00010300y";  // OLD ITALIC LETTER A (DejaVu Sans has no U+1D400)
+  const std::u16string g = font.RemapString(line, false);
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_NE(g[1], 0);  // the font has it
+  EXPECT_EQ(font.used_alphabet_unicode()[1], u"\U00010300");
+  EXPECT_EQ(font.used_alphabet_unicode()[1].size(), 2u);
+}
+
+TEST(GlyphRemapTest, FurtherGlyphsOfAClusterTakeTheDefaultCharacter) {
+  PdfFont font(Font(u"DejaVu Sans"));
+  // q with a combining acute: no precomposed glyph, so a base and a mark in one cluster.
+  const std::u16string g = font.RemapString(u"q\u0301", false);
+  ASSERT_EQ(g.size(), 2u);
+  ASSERT_EQ(font.used_alphabet().size(), 2u);
+  EXPECT_EQ(font.used_alphabet_unicode()[0], u"q\u0301");
+  EXPECT_EQ(font.used_alphabet_unicode()[1], std::u16string(1, char16_t(font.metrics().default_char)));
+  // The mark keeps that value even where it later stands alone.
+  font.RemapString(u"\u0301", false);
+  EXPECT_EQ(font.used_alphabet().size(), 2u);
+}
+
+TEST(GlyphRemapTest, ArabicJoiningFormsMapBackToTheirLetters) {
+  PdfFont font(Font(u"DejaVu Sans"));
+  const std::u16string line = u"\u0633\u0644\u0627\u0645";  // salam: seen, lam-alef, meem
+  const std::u16string g = font.RemapString(line, true);
+  EXPECT_LT(g.size(), line.size());  // lam and alef join into one glyph
+  std::u16string logical = TextOf(font, g);
+  // Visual order is the reverse of the clusters' logical order.
+  EXPECT_EQ(logical, u"\u0645\u0644\u0627\u0633");
+}
+
+}  // namespace
+}  // namespace kx::pdf

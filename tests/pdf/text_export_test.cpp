@@ -1,0 +1,270 @@
+// Memo views as text: the operators of the text road, byte for byte, with the lines,
+// line height and widths taken from the layout object.
+
+#include <gtest/gtest.h>
+
+#include "pdf/fonts/pdf_font.h"
+#include "pdf/pdf_strings.h"
+#include "report/draw_text.h"
+#include "report/memo_layout.h"
+#include "tests/pdf/pdf_test_util.h"
+
+namespace kx::pdf {
+namespace {
+
+using report::MemoView;
+using test::AddView;
+using test::ExportToString;
+using test::FirstContent;
+
+// Letter portrait without margins: PdfY(y) = 792.0005 - 0.75 y.
+std::unique_ptr<report::Report> Page() { return test::MakeReport(1, 215.9, 279.4, 0); }
+const PageGeometry kPage{Real(215.9 * report::kPixelsPerMm * 0.75), Real(279.4 * report::kPixelsPerMm * 0.75), 0, 0};
+
+// What the layout object makes of a memo: its lines, line height and line widths.
+struct Layout {
+  std::vector<std::u16string> lines;
+  Real lh = 0;
+  std::vector<Real> widths;
+};
+
+Layout LayOut(const MemoView& memo) {
+  auto& text = report::DrawText::Shared();
+  report::DrawTextLock lock(text);
+  report::LayOutMemo(text, memo);
+  Layout layout{text.lines(), text.LineHeight(), {}};
+  text.SetGaps(0, memo.char_spacing, memo.line_spacing);
+  for (const auto& line : layout.lines) {
+    text.SetText(std::vector<std::u16string>{line});
+    layout.widths.push_back(text.CalcWidth());
+  }
+  return layout;
+}
+
+// The glyph string a fresh document font writes for a line.
+std::string Glyphs(const report::ReportFont& font, std::u16string_view line, bool rtl = false) {
+  PdfFont pdf_font(font);
+  return "<" + HexUtf16(pdf_font.RemapString(line, rtl)) + "> Tj\r\n";
+}
+
+std::string Clip(const MemoView& m) {
+  const Real fw = m.frame.width;
+  return PdfNumber(kPage.PdfX(Real(m.left) - fw)) + " " + PdfNumber(kPage.PdfY(Real(m.top) + m.height + fw)) + " " +
+         PdfNumber(Real(0.75) * (2 * fw + m.width)) + " " + PdfNumber(Real(0.75) * (2 * fw + m.height)) +
+         " re\r\nW\r\nn\r\n";
+}
+
+std::string Td(Real x, Real y) { return PdfNumber(x) + " " + PdfNumber(y) + " Td\r\n"; }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+MemoView& CertificateMemo(report::Report& r, double top, int height_px, bool bold, std::u16string text) {
+  auto& m = AddView<MemoView>(r, 0, 96.5, top, 600.94527, 40);
+  m.font.name = u"Arial";
+  m.font.height = height_px;
+  m.font.style = bold ? unsigned(report::kFsBold) : 0u;
+  m.font.color = report::kClBlue;
+  m.h_align = report::HAlign::kCenter;
+  m.gap_x = 2;
+  m.gap_y = 1;
+  m.line_spacing = 2;
+  m.text = std::move(text);
+  return m;
+}
+
+TEST(TextExportTest, CertificateMemosWriteOneCentredTextObjectEach) {
+  auto r = Page();
+  auto& name = CertificateMemo(*r, 300, -24, true, u"JOHN Q. PUBLIC");
+  auto& date = CertificateMemo(*r, 360, -23, false, u"Granted: 1 January 2026");
+  MemoView name_copy = name, date_copy = date;
+  name_copy.abs_left = date_copy.abs_left = 96.5;
+  name_copy.abs_top = 300;
+  date_copy.abs_top = 360;
+
+  std::string expected;
+  for (const auto* m : {&name_copy, &date_copy}) {
+    const Layout layout = LayOut(*m);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    const int size = m->font.Size();
+    const Real c = Real(m->width) - m->frame.shadow_width;
+    const Real x = kPage.PdfX(Real(m->abs_left) + 1.5L * m->gap_x + 0.01L * size + (c - 2 * m->gap_x - layout.widths[0]) / 2);
+    const Real y = kPage.PdfY(Real(m->abs_top) + m->gap_y - 0.1L * size + layout.lh);
+    expected += "q\r\n" + Clip(*m) + (m == &name_copy ? "/F0 18 Tf\r\n" : "/F1 17 Tf\r\n") + "0.00 0.00 1.00 rg\r\n" +
+                "BT\r\n" + Td(x, y) + Glyphs(m->font, layout.lines[0]) + "ET\r\nQ\r\n";
+  }
+  const std::string pdf = ExportToString(*r);
+  EXPECT_EQ(FirstContent(pdf), expected);
+  EXPECT_EQ(Count(pdf, "2 Tr"), 0u);  // Arial has real bold faces
+}
+
+TEST(TextExportTest, CharacterSpacingShiftsOnlyRightAlignedLines) {
+  for (auto align : {report::HAlign::kRight, report::HAlign::kCenter}) {
+    auto r = Page();
+    auto& m = AddView<MemoView>(*r, 0, 100, 100, 300, 60);
+    m.h_align = align;
+    m.char_spacing = 2;
+    m.text = u"Spaced out";
+    const Layout layout = LayOut(m);
+    const int size = m.font.Size();
+    const Real left = Real(100) + m.gap_x + 0.01L * size + Real(m.gap_x) / 2;
+    const Real avail = Real(300) - m.frame.shadow_width - 2 * m.gap_x;
+    const Real y = kPage.PdfY(Real(100) + m.gap_y - 0.1L * size + layout.lh);
+    const Real x = align == report::HAlign::kRight ? kPage.PdfX(left + avail - layout.widths[0]) + 1.5L
+                                                   : kPage.PdfX(left + (avail - layout.widths[0]) / 2);
+    const std::string content = FirstContent(ExportToString(*r));
+    EXPECT_NE(content.find("0 0 0 rg\r\n1.50 Tc\r\nBT\r\n" + Td(x, y)), std::string::npos) << content;
+  }
+}
+
+TEST(TextExportTest, DropShadowShrinksFillAndFrame) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 200, 80);
+  m.color = report::kClYellow;
+  m.frame.typ = report::kFtRight | report::kFtBottom;
+  m.frame.drop_shadow = true;
+  m.frame.shadow_width = 4;
+  m.frame.shadow_color = report::kClGray;
+  m.text = u"";
+  const std::string content = FirstContent(ExportToString(*r));
+  const std::string expected =
+      "q\r\n" + Clip(m) +
+      // right strip at x = 100 + 196, bottom strip from x = 104, both from y = 180
+      "0.50 0.50 0.50 rg\r\n0.50 0.50 0.50 RG\r\n222.00 657.00 3.00 57.00 re\r\nB\r\n"
+      "78.00 657.00 147.00 3.00 re\r\nB\r\n"
+      // fill 147 x 57 points instead of 150 x 60
+      "1.00 1.00 0.00 rg\r\n75.00 660.00 147.00 57.00 re\r\nf\r\n"
+      "0 0 0 RG\r\n"
+      "0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n222.00 717.00 m\r\n222.00 660.00 l\r\nS\r\n"
+      "0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n75.00 660.00 m\r\n222.00 660.00 l\r\nS\r\n"
+      "Q\r\n";
+  EXPECT_EQ(content, expected);
+}
+
+TEST(TextExportTest, Rotation90TurnsAroundTheCentre) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 200, 80);
+  m.rotation = 90;
+  m.text = u"Up";
+  const Layout layout = LayOut(m);
+  const std::string content = FirstContent(ExportToString(*r));
+  // Centre (200, 140); near-vertical: the line starts half the text box height before it.
+  const std::string cm = "0.00 1.00 -1.00 0.00 " + PdfNumber(kPage.PdfX(200)) + " " + PdfNumber(kPage.PdfY(140)) + " cm\r\n";
+  EXPECT_NE(content.find(cm), std::string::npos) << content;
+  const Real d = 80 - 4, c = 200 - 4;
+  const Real v = layout.lh - c / 2;
+  const std::string td = Td(-0.75L * d / 2, 0.4L * m.font.Size() - 0.75L * v);
+  EXPECT_EQ(td.substr(0, 7), "-28.50 ");
+  EXPECT_NE(content.find(cm + "/F0 10 Tf\r\n0 0 0 rg\r\nBT\r\n" + td), std::string::npos) << content;
+}
+
+TEST(TextExportTest, SimulatedBoldItalicStrokesAndSlants) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 300, 60);
+  m.font.name = u"MS UI Gothic";
+  m.font.style = report::kFsBold | report::kFsItalic;
+  m.font.height = -16;  // 12 points
+  m.text = u"Gothic";
+  const Layout layout = LayOut(m);
+  const Real x = kPage.PdfX(Real(100) + 3 + 0.12L);
+  const Real y = kPage.PdfY(Real(100) + 1 - 1.2L + layout.lh);
+  const std::string xy = PdfNumber(x) + " " + PdfNumber(y);
+  const std::string expected = "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n" + xy + " Td\r\n1 0 0.3333 1 " + xy +
+                               " Tm\r\n2 Tr 0.34 w 0 0 0 RG\r\n" + Glyphs(m.font, u"Gothic") + "ET\r\n0 Tr\r\nQ\r\n";
+  const std::string content = FirstContent(ExportToString(*r));
+  EXPECT_NE(content.find(expected), std::string::npos) << content;
+}
+
+TEST(TextExportTest, EmptyMemoWritesNoTextAndNoFont) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 200, 80);
+  m.frame.typ = report::kFtTop;
+  m.text = u"";
+  const std::string pdf = ExportToString(*r);
+  EXPECT_EQ(FirstContent(pdf), "q\r\n" + Clip(m) + "0 0 0 RG\r\n0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n75.00 717.00 m\r\n225.00 717.00 l\r\nS\r\nQ\r\n");
+  EXPECT_NE(pdf.find("/Font << >>"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Type /Font"), std::string::npos);
+}
+
+TEST(TextExportTest, EmptyLineKeepsItsSlot) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 300, 100);
+  m.text = u"One\r\n\r\n  \r\nFour";
+  const Layout layout = LayOut(m);
+  ASSERT_EQ(layout.lines.size(), 4u);
+  const std::string content = FirstContent(ExportToString(*r));
+  EXPECT_EQ(Count(content, "BT\r\n"), 3u);  // the blank-only line is written
+  const Real x = kPage.PdfX(Real(100) + 3 + 0.1L);
+  const Real top = Real(100) + 1 - 1;
+  for (int i : {0, 2, 3}) EXPECT_NE(content.find(Td(x, kPage.PdfY(top + (i + 1) * layout.lh))), std::string::npos) << i;
+}
+
+TEST(TextExportTest, VerticalAlignmentsPlaceLinesInTheirSlots) {
+  for (auto valign : {report::VAlign::kTop, report::VAlign::kBottom, report::VAlign::kCenter}) {
+    auto r = Page();
+    auto& m = AddView<MemoView>(*r, 0, 100, 100, 300, 120);
+    m.v_align = valign;
+    m.paragraph_gap = 10;
+    m.text = u"First\r\nSecond";
+    const Layout layout = LayOut(m);
+    const Real top = Real(100) + 1 - 1, avail_h = Real(120) - 4 - 2;
+    const std::string content = FirstContent(ExportToString(*r));
+    for (int i = 0; i < 2; ++i) {
+      Real y = top + (i + 1) * layout.lh;
+      if (valign == report::VAlign::kBottom) y = top + avail_h - (1 - i) * layout.lh;
+      if (valign == report::VAlign::kCenter) y = top + (avail_h - 2 * layout.lh) / 2 + (i + 1) * layout.lh;
+      const Real x = kPage.PdfX(Real(100) + 3 + 0.1L + (i == 0 ? 10 : 0));
+      EXPECT_NE(content.find(Td(x, kPage.PdfY(y))), std::string::npos) << int(valign) << " line " << i << content;
+    }
+  }
+}
+
+TEST(TextExportTest, UnderlineStrikeOutAndRuledLines) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 300, 50);
+  m.font.style = report::kFsUnderline | report::kFsStrikeOut;
+  m.font.height = -16;  // 12 points
+  m.underlines = true;
+  m.frame.color = report::kClRed;
+  m.text = u"Ruled";
+  const Layout layout = LayOut(m);
+  const std::string content = FirstContent(ExportToString(*r));
+  const Real x = kPage.PdfX(Real(100) + 3 + 0.12L);
+  const Real y = kPage.PdfY(Real(100) + 1 - 1.2L + layout.lh);
+  const std::string end_x = PdfNumber(x + 0.75L * layout.widths[0]);
+  const std::string under = "0 0 0 RG\r\n0.96 w\r\n" + PdfNumber(x) + " " + PdfNumber(y - 1.44L) + " m\r\n" + end_x + " " +
+                            PdfNumber(y - 1.44L) + " l\r\nS\r\n";
+  const std::string strike = "0 0 0 RG\r\n0.96 w\r\n" + PdfNumber(x) + " " + PdfNumber(y + 3.36L) + " m\r\n" + end_x +
+                             " " + PdfNumber(y + 3.36L) + " l\r\nS\r\n";
+  EXPECT_NE(content.find("ET\r\n" + under + strike + "Q\r\n"), std::string::npos) << content;
+  // floor(50 / LH) ruled lines in the frame colour, before the text.
+  const int rules = static_cast<int>(50 / layout.lh);
+  ASSERT_GE(rules, 1);
+  EXPECT_EQ(Count(content, "1.00 0.00 0.00 RG\r\n0.75 w\r\n"), size_t(rules));
+  const std::string first_rule = PdfNumber(kPage.PdfY(Real(100) + 1 + 1 + layout.lh));
+  EXPECT_NE(content.find("75.00 " + first_rule + " m\r\n300.00 " + first_rule + " l\r\nS\r\n"), std::string::npos);
+  EXPECT_LT(content.find("0.75 w\r\n"), content.find("BT\r\n"));
+}
+
+TEST(TextExportTest, HighlightReplacesFontAndColour) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 300, 50);
+  m.highlight.active = true;
+  m.highlight.has_font = true;
+  m.highlight.font.name = u"Arial";
+  m.highlight.font.style = report::kFsBold;
+  m.highlight.font.color = report::kClRed;
+  m.highlight.color = report::kClYellow;
+  m.text = u"Hot";
+  const std::string pdf = ExportToString(*r);
+  const std::string content = FirstContent(pdf);
+  EXPECT_NE(content.find("1.00 1.00 0.00 rg\r\n75.00"), std::string::npos) << content;
+  EXPECT_NE(content.find("1.00 0.00 0.00 rg\r\nBT"), std::string::npos) << content;
+  EXPECT_NE(pdf.find("/BaseFont /Arial,Bold"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx::pdf

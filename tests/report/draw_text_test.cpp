@@ -1,0 +1,178 @@
+// The text layout object: where lines break and how wide and high they are.
+
+#include "report/draw_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/font_face.h"
+#include "platform/shaping.h"
+
+namespace kx::report {
+namespace {
+
+class DrawTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_.name = u"Arial";
+    font_.height = -16;
+    text_.SetFont(font_);
+    text_.SetOptions(true, false, false, false, true, true, 0);
+    text_.SetGaps(0, 0, 2);
+    SetWidth(200);
+  }
+  void SetWidth(int width, int height = 100) {
+    const TextRect rect{10, 20, 10 + width, 20 + height};
+    text_.SetDimensions(1, 1, 1, rect, rect);
+  }
+  // Width of a text from the shaper alone, at the font's pixel em.
+  double ShapedWidth(std::u16string_view s) {
+    platform::Shaper shaper(platform::FontFace::Open({u"Arial"}));
+    return shaper.LineAdvance(s, false) * 16 / 1000.0;
+  }
+
+  DrawText text_;
+  ReportFont font_;
+};
+
+TEST_F(DrawTextTest, ExplicitLineBreaks) {
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {u"", {}},
+      {u"\r\n", {u""}},
+      {u"A\r\n", {u"A"}},
+      {u"A\r\n\r\nB", {u"A", u"", u"B"}},
+      {u"A\nB\rC", {u"A", u"B", u"C"}},
+      {u"  ", {u"  "}},
+  };
+  for (const auto& c : cases) {
+    text_.SetText(c.text);
+    EXPECT_EQ(text_.lines(), c.lines);
+  }
+  text_.SetText(u"A\r\n\r\nB");
+  EXPECT_EQ(text_.WrappedText(), u"A\r\n\r\nB\r\n");
+}
+
+TEST_F(DrawTextTest, WordWrapFillsEachLineAsFarAsItFits) {
+  const std::u16string text = u"the quick brown fox jumps over the lazy dog and runs far away into the woods";
+  SetWidth(120);
+  text_.SetText(text);
+  const auto lines = text_.lines();
+  ASSERT_GT(lines.size(), 2u);
+  std::u16string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(text_.LineWidth(lines[i]), 120 + 1e-9) << i;
+    EXPECT_NE(lines[i].front(), u' ');
+    EXPECT_NE(lines[i].back(), u' ');
+    if (i + 1 < lines.size()) {
+      // The next word would not have fitted.
+      const auto next_word = lines[i + 1].substr(0, lines[i + 1].find(u' '));
+      EXPECT_GT(text_.LineWidth(lines[i] + u" " + next_word), 120) << i;
+    }
+    joined += (i ? u" " : u"") + lines[i];
+  }
+  EXPECT_EQ(joined, text);
+}
+
+TEST_F(DrawTextTest, WordWrapOffKeepsParagraphsWhole) {
+  text_.SetOptions(false, false, false, false, true, true, 0);
+  SetWidth(20);
+  text_.SetText(u"one two three\r\nfour");
+  EXPECT_EQ(text_.lines(), (std::vector<std::u16string>{u"one two three", u"four"}));
+}
+
+TEST_F(DrawTextTest, LongWordStaysWholeUnlessWordBreakIsOn) {
+  SetWidth(40);
+  text_.SetText(u"a Supercalifragilistic b");
+  EXPECT_EQ(text_.lines(), (std::vector<std::u16string>{u"a", u"Supercalifragilistic", u"b"}));
+
+  text_.SetOptions(true, false, false, true, true, true, 0);
+  text_.SetText(u"a Supercalifragilistic b");
+  const auto lines = text_.lines();
+  ASSERT_GT(lines.size(), 3u);
+  std::u16string joined;
+  for (const auto& line : lines) {
+    EXPECT_LE(text_.LineWidth(line), 40 + 1e-9) << std::string(line.begin(), line.end());
+    joined += line;
+  }
+  std::erase(joined, u' ');
+  EXPECT_EQ(joined, u"aSupercalifragilisticb");
+}
+
+TEST_F(DrawTextTest, WordBreakNeverSplitsASurrogatePair) {
+  font_.name = u"DejaVu Sans";
+  text_.SetFont(font_);
+  text_.SetOptions(true, false, false, true, true, true, 0);
+  SetWidth(1);
+  text_.SetText(u"\U00010300\U00010301");
+  EXPECT_EQ(text_.lines(), (std::vector<std::u16string>{u"\U00010300", u"\U00010301"}));
+}
+
+TEST_F(DrawTextTest, WidthsComeFromTheShaperPlusCharacterSpacing) {
+  text_.SetText(u"AVA");
+  EXPECT_DOUBLE_EQ(text_.CalcWidth(), ShapedWidth(u"AVA"));
+  text_.SetGaps(0, 3, 2);
+  text_.SetText(u"AVA");
+  EXPECT_DOUBLE_EQ(text_.CalcWidth(), ShapedWidth(u"AVA") + 9);
+  // CalcWidth is the widest line.
+  text_.SetText(u"A\r\nAVA VA");
+  EXPECT_DOUBLE_EQ(text_.CalcWidth(), ShapedWidth(u"AVA VA") + 18);
+}
+
+TEST_F(DrawTextTest, LineHeightIsTheCellHeightPlusLineSpacing) {
+  const auto face = platform::FontFace::Open({u"Arial"});
+  EXPECT_DOUBLE_EQ(text_.LineHeight(), face->metrics().cell_height * 16 / 1000.0 + 2);
+  text_.SetGaps(0, 0, 0);
+  EXPECT_DOUBLE_EQ(text_.LineHeight(), face->metrics().cell_height * 16 / 1000.0);
+}
+
+TEST_F(DrawTextTest, ParagraphGapNarrowsTheFirstLineOfEachParagraph) {
+  const std::u16string words = u"aa bb cc dd ee ff";
+  const double two_words = text_.LineWidth(u"aa bb");
+  SetWidth(static_cast<int>(std::ceil(two_words)) + 1);
+  text_.SetText(words);
+  EXPECT_EQ(text_.lines().front(), u"aa bb");
+  text_.SetGaps(5, 0, 2);
+  text_.SetText(words + u"\r\n" + words);
+  EXPECT_EQ(text_.lines()[0], u"aa");
+  EXPECT_EQ(text_.lines()[1], u"bb cc");
+  const auto second = std::find(text_.lines().begin() + 1, text_.lines().end(), u"aa");
+  EXPECT_NE(second, text_.lines().end());
+}
+
+TEST_F(DrawTextTest, NearVerticalRotationWrapsAcrossTheHeight) {
+  SetWidth(400, 40);
+  text_.SetOptions(true, false, false, false, true, true, 90);
+  text_.SetText(u"one two three four");
+  EXPECT_GT(text_.lines().size(), 1u);
+  text_.SetOptions(true, false, false, false, true, true, 30);
+  text_.SetText(u"one two three four");
+  EXPECT_EQ(text_.lines().size(), 1u);
+}
+
+TEST_F(DrawTextTest, HtmlTagsTakeNoRoomAndStayInTheLine) {
+  text_.SetOptions(true, true, false, false, true, true, 0);
+  text_.SetText(u"<b>bold</b> and <font color=\"red\">red</font>");
+  EXPECT_EQ(text_.lines().size(), 1u);
+  EXPECT_DOUBLE_EQ(text_.CalcWidth(), ShapedWidth(u"bold and red"));
+  EXPECT_EQ(DrawText::StripTags(u"<b>bold</b> a<b"), u"bold a<b");
+}
+
+TEST_F(DrawTextTest, SharedInstanceLocks) {
+  DrawText& shared = DrawText::Shared();
+  EXPECT_EQ(&shared, &DrawText::Shared());
+  {
+    DrawTextLock lock(shared);
+    shared.SetFont(font_);
+    shared.SetText(u"x");
+    EXPECT_EQ(shared.lines().size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace kx::report
