@@ -84,7 +84,7 @@ void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
   if (embedded) {
     file = w.NewObject();
     w.WriteLine(ObjHeader(file));
-    const std::vector<std::uint8_t> data = font.GetFontFile();
+    const std::vector<std::uint8_t> data = font.GetFontFile(exporter.warn);
     WriteStream(exporter, file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     w.WriteText("\r\n");
     w.WriteLine("endstream");

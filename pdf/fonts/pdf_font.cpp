@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pdf/fonts/style_simulated.h"
+#include "pdf/truetype/truetype_collection.h"
 #include "platform/code_page.h"
 
 namespace kx::pdf {
@@ -97,8 +98,25 @@ std::string PdfFont::GetFontName() const {
   return result;
 }
 
-std::vector<std::uint8_t> PdfFont::GetFontFile() {
-  font_data = face_->FileData();
+std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {
+  try {
+    font_data = face_->FileData();
+  } catch (const platform::FontError&) {
+    font_data.clear();  // no data: an empty font stream is written
+    return font_data;
+  }
+  if (!pack_font || font_data.empty()) return font_data;
+
+  truetype::TrueTypeCollection collection(
+      warn ? truetype::WarningCallback(warn) : truetype::WarningCallback(truetype::PrintWarning),
+      [](std::u16string_view text) { return platform::FromAnsi(platform::ToAnsi(text)); });
+  collection.Initialize(std::move(font_data));
+  // The face really used is named by its own family (Arial is drawn with Liberation
+  // Sans here), so that a collection yields the font the glyphs were shaped with.
+  const std::u16string family = platform::Utf8ToUtf16(face_->resolved_family());
+  auto packed = collection.PackFont(family, source_font_.bold(), source_font_.italic(), used_alphabet_);
+  if (packed.empty()) packed = face_->FileData();
+  font_data = std::move(packed);
   return font_data;
 }
 

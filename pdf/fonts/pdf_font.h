@@ -3,6 +3,7 @@
 // export, their widths and the text each stands for.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,9 +32,11 @@ class PdfFont {
   // The PDF base font name: escaped face name, style suffix, bytes above 127 as #XX.
   std::string GetFontName() const;
 
-  // The bytes of the font file to embed. For now the whole file; subsetting to the
-  // used glyphs (pack_font) belongs here too.
-  std::vector<std::uint8_t> GetFontFile();
+  // The font file to embed: the face's file (the whole collection when it lives in
+  // one) packed to the glyphs used so far. Empty when the platform has no file data.
+  // The reader's warnings (caption, text) go to `warn`.
+  using WarningCallback = std::function<void(const std::string& caption, const std::string& text)>;
+  std::vector<std::uint8_t> GetFontFile(const WarningCallback& warn = {});
 
   const report::ReportFont& source_font() const { return source_font_; }
   const platform::FontFace& face() const { return *face_; }

@@ -222,7 +222,9 @@ TEST(FontObjectsTest, CompressedCMapAndEmbeddedFontFile) {
   const std::string pdf = ExportToString(*r, e);
   // 1 pages, 2 content, 3 font, 4 page; then F 5, D 6, U 7.
   const std::string file = ObjectText(pdf, 5);
+  // The same glyphs used in the same order pack to the same subset.
   PdfFont font(Font(u"Arial"));
+  font.RemapString(u"Hi", false);
   const auto raw = font.GetFontFile();
   const std::string dict_start = "5 0 obj\r\n<< /Length ";
   ASSERT_EQ(file.substr(0, dict_start.size()), dict_start);
