@@ -23,20 +23,29 @@ void LineItemizer::Itemize(std::u16string_view line, bool rtl, std::vector<TextI
   unit_index_.push_back(static_cast<std::uint32_t>(line.size()));
   if (count == 0) return;
 
-  types_.resize(chars_.size());
-  brackets_.resize(chars_.size());
   levels_.resize(chars_.size());
-  fribidi_get_bidi_types(chars_.data(), count, types_.data());
-  fribidi_get_bracket_types(chars_.data(), count, types_.data(), brackets_.data());
-  FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  const int paragraph_level = rtl ? 1 : 0;
-  if (fribidi_get_par_embedding_levels_ex(types_.data(), brackets_.data(), count, &base, levels_.data()) == 0) {
-    std::fill(levels_.begin(), levels_.end(), static_cast<FriBidiLevel>(paragraph_level));
+  // Below U+0590 there are no right-to-left letters, Arabic numbers or explicit
+  // embeddings, so a left-to-right paragraph keeps every character at level 0;
+  // most lines of a report take this road.
+  const bool plain_ltr =
+      !rtl && std::all_of(chars_.begin(), chars_.end(), [](char32_t c) { return c < 0x0590; });
+  if (plain_ltr) {
+    std::fill(levels_.begin(), levels_.end(), static_cast<FriBidiLevel>(0));
   } else {
-    // Rule L1: trailing blanks and separators go back to the paragraph level.
-    // Only the levels are wanted here; the runs are reordered by ReorderItems.
-    if (fribidi_reorder_line(0, types_.data(), count, 0, base, levels_.data(), nullptr, nullptr) == 0) {
+    types_.resize(chars_.size());
+    brackets_.resize(chars_.size());
+    fribidi_get_bidi_types(chars_.data(), count, types_.data());
+    fribidi_get_bracket_types(chars_.data(), count, types_.data(), brackets_.data());
+    FriBidiParType base = rtl ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    const int paragraph_level = rtl ? 1 : 0;
+    if (fribidi_get_par_embedding_levels_ex(types_.data(), brackets_.data(), count, &base, levels_.data()) == 0) {
       std::fill(levels_.begin(), levels_.end(), static_cast<FriBidiLevel>(paragraph_level));
+    } else {
+      // Rule L1: trailing blanks and separators go back to the paragraph level.
+      // Only the levels are wanted here; the runs are reordered by ReorderItems.
+      if (fribidi_reorder_line(0, types_.data(), count, 0, base, levels_.data(), nullptr, nullptr) == 0) {
+        std::fill(levels_.begin(), levels_.end(), static_cast<FriBidiLevel>(paragraph_level));
+      }
     }
   }
 
