@@ -1,0 +1,60 @@
+// kestrolux-certificate: the certificate tool that Kestrolux starts from its "Print
+// Certificate" option with one argument, "<launch token> <recipient name>".
+//
+// One copy runs per user; a second start brings the running copy's window to the front
+// and ends. Every path ends with exit status 0.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/certificate_gui/main_window.h"
+#include "app/certificate_gui/single_instance.h"
+#include "app/launch/launch_argument.h"
+#include "app/launch/launch_token.h"
+#include "certificate/message_box.h"
+
+namespace {
+
+std::vector<std::u16string> LaunchArguments() {
+  std::vector<std::u16string> arguments;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdU16String());
+  return arguments;
+}
+
+int Run(QApplication& app) {
+  const QString caption = QString::fromStdU16String(kx::app::kMainCaption);
+  // Decided before any window exists, so a second copy never shows one.
+  kx::app::SingleInstanceGuard guard(caption);
+  if (!guard.TryBecomeFirst()) return 0;
+
+  kx::app::MainWindow window(LaunchArguments(), kx::app::LaunchToken());
+  if (!window.launch_accepted()) return 0;
+  QObject::connect(&guard, &kx::app::SingleInstanceGuard::activationRequested, &window,
+                   &kx::app::MainWindow::BringToFront);
+  window.ShowCentered();
+  app.exec();
+  return 0;
+}
+
+void ShowStartupFailure(const QString& text) {
+  kx::certificate::ShowMessageBox(nullptr, QMessageBox::Critical, QString::fromStdU16String(kx::app::kMainCaption),
+                                  text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  try {
+    return Run(app);
+  } catch (const std::exception& e) {
+    ShowStartupFailure(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ShowStartupFailure(QString());
+  }
+  return 0;
+}

@@ -1,0 +1,124 @@
+#include "app/certificate_gui/main_window.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <exception>
+
+#include "app/launch/launch_argument.h"
+#include "certificate/certificate_commands.h"
+#include "certificate/message_box.h"
+
+static void InitAppResources() { Q_INIT_RESOURCE(certificate_gui); }
+
+namespace kx::app {
+
+QFont MainWindowFont() {
+  const QString tahoma = QStringLiteral("Tahoma");
+  QFont font = QFontDatabase::families().contains(tahoma) ? QFont(tahoma)
+                                                          : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (!QFontDatabase::families().contains(tahoma)) font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  font.setBold(false);
+  font.setItalic(false);
+  return font;
+}
+
+MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16string_view launch_token,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  InitAppResources();
+  setWindowTitle(QString::fromStdU16String(kMainCaption));
+  setWindowIcon(QIcon(QStringLiteral(":/app/certificate_icon.png")));
+  setFont(MainWindowFont());
+  setFixedSize(kClientWidth, kClientHeight);
+  CreateControls();
+  commands_ = std::make_unique<certificate::CertificateCommands>(this);
+
+  const LaunchCheck check = CheckLaunchArguments(arguments, launch_token);
+  launch_accepted_ = check.accepted;
+  recipient_name_ = check.recipient_name;
+  if (!launch_accepted_) {
+    certificate::ShowMessageBox(this, QMessageBox::Information,
+                                QString::fromStdU16String(kNotStartedByKestroluxCaption),
+                                QString::fromStdU16String(kNotStartedByKestroluxText));
+  }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateControls() {
+  button1_ = new QPushButton(QStringLiteral("Print Certificate"), this);
+  button1_->setObjectName(QStringLiteral("Button1"));
+  button1_->setGeometry(24, 20, 201, 30);
+  connect(button1_, &QPushButton::clicked, this, &MainWindow::Button1Click);
+
+  button2_ = new QPushButton(QStringLiteral("Save Certificate as PDF File"), this);
+  button2_->setObjectName(QStringLiteral("Button2"));
+  button2_->setGeometry(24, 64, 201, 30);
+  connect(button2_, &QPushButton::clicked, this, &MainWindow::Button2Click);
+
+  bit_btn1_ = new QPushButton(QStringLiteral("Exit"), this);
+  bit_btn1_->setObjectName(QStringLiteral("BitBtn1"));
+  bit_btn1_->setGeometry(112, 112, 113, 25);
+  bit_btn1_->setToolTip(QStringLiteral("Close"));
+  connect(bit_btn1_, &QPushButton::clicked, this, &MainWindow::BitBtn1Click);
+
+  setTabOrder(button1_, button2_);
+  setTabOrder(button2_, bit_btn1_);
+  button1_->setFocus();
+
+  status_bar1_ = new QStatusBar(this);
+  status_bar1_->setObjectName(QStringLiteral("StatusBar1"));
+  status_bar1_->setSizeGripEnabled(false);
+  status_bar1_->setGeometry(0, 154, 247, 19);
+  status_panel_ = new QLabel(QStringLiteral("Talvorin Solutions LLC"), status_bar1_);
+  status_panel_->setMinimumWidth(50);
+  status_bar1_->addWidget(status_panel_, 1);
+}
+
+template <typename Command>
+void MainWindow::RunCommand(Command command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    certificate::ShowMessageBox(this, QMessageBox::Critical, windowTitle(), QString::fromUtf8(e.what()));
+  }
+}
+
+void MainWindow::Button1Click() {
+  RunCommand([this] { commands_->PrintCertificate(recipient_name_); });
+}
+
+void MainWindow::Button2Click() {
+  RunCommand([this] { commands_->SaveCertificateAsPdf(recipient_name_); });
+}
+
+void MainWindow::BitBtn1Click() { close(); }
+
+void MainWindow::ShowCentered() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect available = screen->availableGeometry();
+    move(available.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+}
+
+void MainWindow::BringToFront() {
+  if (isMinimized()) {
+    showNormal();
+  } else {
+    show();
+  }
+  raise();
+  activateWindow();
+}
+
+}  // namespace kx::app

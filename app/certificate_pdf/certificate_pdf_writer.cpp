@@ -1,0 +1,57 @@
+#include "app/certificate_pdf/certificate_pdf_writer.h"
+
+#include <exception>
+
+#include "certificate/certificate_fill.h"
+#include "certificate/certificate_painter.h"
+#include "certificate/stored_export_settings.h"
+#include "pdf/pdf_export.h"
+#include "report/report_exporter.h"
+
+namespace kx::app {
+
+CertificatePdfWriter::CertificatePdfWriter()
+    : template_(certificate::LoadCertificateTemplate()),
+      painter_(certificate::MakeCertificatePainter()),
+      settings_(DialogStartSettings(*template_.report)) {}
+
+CertificatePdfWriter::~CertificatePdfWriter() = default;
+
+pdf::PdfExportSettings CertificatePdfWriter::DialogStartSettings(const report::Report& report) {
+  pdf::PdfExportSettings settings = certificate::StoredPdfExportSettings();
+  if (settings.title.empty()) settings.title.assign(report.name.begin(), report.name.end());
+  settings.outline = report.preview_options.outline_visible;
+  settings.open_after_export = false;
+  return settings;
+}
+
+std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,
+                                        const std::string& path) {
+  report::Report& report = *template_.report;
+  try {
+    certificate::FillCertificate(report, recipient_name, today, locale);
+    if (!report.PrepareReport()) return std::string(report::kErrorListHeader) + " " + report.error_text;
+
+    pdf::PdfExport exporter;
+    certificate::ApplyStoredSettings(exporter);
+    exporter.settings() = settings_;
+    exporter.painter = painter_.get();
+    // The settings above already are what the dialogs would have confirmed.
+    exporter.filter().show_dialog = false;
+    exporter.filter().show_progress = false;
+    exporter.filter().file_name = path;
+    exporter.filter().page_numbers = page_numbers_;
+
+    std::string error;
+    report::ExportEnvironment environment;
+    environment.show_error = [&error](const std::string&, const std::string& text) { error = text; };
+    if (!report::ExportReport(report, exporter, environment)) {
+      return error.empty() ? "the export did not run" : error;
+    }
+    return {};
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace kx::app

@@ -1,0 +1,47 @@
+#pragma once
+// Writes certificates as PDF documents without any window: the template filled and
+// prepared as the save command does it, exported through a PDF export component with the
+// stored settings of PDFExport1 and the options the user gave.
+
+#include <QDate>
+#include <QLocale>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "certificate/certificate_template.h"
+#include "pdf/pdf_export_settings.h"
+#include "report/render/qt_view_painter.h"
+
+namespace kx::app {
+
+class CertificatePdfWriter {
+ public:
+  // Starts from DialogStartSettings of the template. Needs a QGuiApplication.
+  CertificatePdfWriter();
+  ~CertificatePdfWriter();
+
+  // The settings written with; the caller applies the user's options to them.
+  pdf::PdfExportSettings& settings() { return settings_; }
+  // The page list ("" for every page).
+  std::string& page_numbers() { return page_numbers_; }
+
+  // The settings the options dialog would start from: PDFExport1's stored settings after
+  // the steps the dialog takes first (an empty title becomes the report's name, the
+  // outline follows the report's outline panel), not opening the file afterwards.
+  static pdf::PdfExportSettings DialogStartSettings(const report::Report& report);
+  const report::Report& report() const { return *template_.report; }
+
+  // Fills, prepares and writes one certificate. Returns an empty string on success, else
+  // the error message.
+  std::string Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,
+                    const std::string& path);
+
+ private:
+  certificate::CertificateTemplate template_;
+  std::unique_ptr<report::render::QtViewPainter> painter_;
+  pdf::PdfExportSettings settings_;
+  std::string page_numbers_;
+};
+
+}  // namespace kx::app

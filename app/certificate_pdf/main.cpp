@@ -1,0 +1,222 @@
+// kestrolux-certificate-pdf: writes certificates as PDF documents without any window.
+//
+//   kestrolux-certificate-pdf "TOKEN NAME" [-o OUT.pdf] [export options]
+//   kestrolux-certificate-pdf TOKEN --names FILE --output-dir DIR [export options]
+//
+// Exit status: 0 written, 1 failed (message on standard error), 2 usage error.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <QDate>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/certificate_pdf/certificate_file_names.h"
+#include "app/certificate_pdf/certificate_pdf_writer.h"
+#include "app/launch/launch_argument.h"
+#include "app/launch/launch_token.h"
+#include "app/pdf_export_options.h"
+#include "certificate/certificate_dates.h"
+#include "platform/code_page.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kx::platform::Utf16ToUtf8;
+using kx::platform::Utf8ToUtf16;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kWrongTokenMessage[] =
+    "Error: the launch argument was not accepted. Kestrolux starts this program from its 'Print Certificate' "
+    "option with the launch token, one space and the recipient's name as one argument.";
+
+struct Options {
+  std::string launch_argument;
+  std::string output;
+  std::string names_file;
+  std::string output_dir;
+  kx::app::PdfExportCliOptions pdf;
+};
+
+// What the user gave on top of the stored settings, as the options dialog would take it.
+void ApplyUserOptions(const Options& options, kx::app::CertificatePdfWriter& writer) {
+  kx::app::ApplyPdfExportOptions(options.pdf, writer.settings());
+  writer.page_numbers() = options.pdf.pages;
+}
+
+int WriteOne(const Options& options) {
+  const auto check = kx::app::CheckLaunchArguments({Utf8ToUtf16(options.launch_argument)}, kx::app::LaunchToken());
+  if (!check.accepted) {
+    std::cerr << kWrongTokenMessage << "\n";
+    return kExitFailed;
+  }
+  kx::app::CertificatePdfWriter writer;
+  ApplyUserOptions(options, writer);
+  const std::string path = options.output.empty()
+                               ? kx::certificate::DefaultPdfFileName(QDateTime::currentDateTime()).toStdString()
+                               : options.output;
+  const std::string error = writer.Write(check.recipient_name, QDate::currentDate(), QLocale::system(), path);
+  if (!error.empty()) {
+    std::cerr << "Error: " << error << "\n";
+    return kExitFailed;
+  }
+  std::cout << "Wrote " << fs::absolute(path).string() << "\n";
+  return 0;
+}
+
+// A bar on the terminal: "[#######-------------]  35/200".
+class ProgressBar {
+ public:
+  ProgressBar(size_t total, bool shown) : total_(total), shown_(shown) {}
+  void Show(size_t done) {
+    if (!shown_ || total_ == 0) return;
+    constexpr size_t kWidth = 30;
+    const size_t filled = done * kWidth / total_;
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '-') << "] " << done << "/"
+              << total_ << std::flush;
+  }
+  // Clears the bar so that a line of text can be printed in its place.
+  void Clear() {
+    if (shown_) std::cerr << "\r\033[K" << std::flush;
+  }
+
+ private:
+  size_t total_;
+  bool shown_;
+};
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || fs::is_directory(path)) throw std::runtime_error("the names file '" + path + "' cannot be read");
+  std::ostringstream data;
+  data << in.rdbuf();
+  std::string text = data.str();
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int WriteBatch(const Options& options) {
+  const std::u16string token = kx::app::LaunchToken();
+  if (Utf8ToUtf16(options.launch_argument) != token) {
+    std::cerr << "Error: the launch token was not accepted (with --names, give the token alone as the first "
+                 "argument).\n";
+    return kExitFailed;
+  }
+  if (!fs::is_directory(options.output_dir)) {
+    std::cerr << "Error: the output folder '" << options.output_dir << "' does not exist.\n";
+    return kExitFailed;
+  }
+  const std::vector<std::string> lines = ReadLines(options.names_file);
+
+  kx::app::CertificatePdfWriter writer;
+  ApplyUserOptions(options, writer);
+  kx::app::UniqueFileNames file_names;
+  ProgressBar bar(lines.size(), isatty(STDERR_FILENO) == 1);
+  const QDate today = QDate::currentDate();
+  const QLocale locale = QLocale::system();
+
+  size_t written = 0, skipped = 0, failed = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bar.Show(i);
+    const std::string where = "line " + std::to_string(i + 1) + ": ";
+    const std::u16string name = kx::app::CleanRecipientName(Utf8ToUtf16(lines[i]));
+    std::string result;
+    bool failure = false;
+    if (name.empty()) {
+      result = where + "empty, skipped";
+      ++skipped;
+    } else {
+      const auto file = kx::app::MakeCertificateFileName(name);
+      const std::string file_name = file_names.Take(file.file_name);
+      const std::string path = (fs::path(options.output_dir) / fs::path(file_name)).string();
+      const std::string error = writer.Write(name, today, locale, path);
+      if (error.empty()) {
+        ++written;
+        result = where + "\"" + Utf16ToUtf8(name) + "\" -> " + file_name;
+        if (file.shortened) result += " (name shortened in the file name)";
+      } else {
+        ++failed;
+        failure = true;
+        result = where + "\"" + Utf16ToUtf8(name) + "\" FAILED: " + error;
+      }
+    }
+    bar.Clear();
+    (failure ? std::cerr : std::cout) << result << "\n";
+  }
+  bar.Show(lines.size());
+  bar.Clear();
+  std::cout << written << " certificate" << (written == 1 ? "" : "s") << " written to "
+            << fs::absolute(options.output_dir).string() << ", " << skipped << " empty line"
+            << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed.\n";
+  if (written == 0 && failed == 0) {
+    std::cerr << "Error: the names file '" << options.names_file << "' holds no names.\n";
+    return kExitFailed;
+  }
+  return failed == 0 ? 0 : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No window is ever shown; the painter only needs fonts and images.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qt_argc = 1;
+  QGuiApplication qt(qt_argc, argv);
+
+  CLI::App app{
+      "Writes Kestrolux certificates as PDF documents without a window.\n\n"
+      "  kestrolux-certificate-pdf \"TOKEN NAME\" [-o OUT.pdf] [export options]\n"
+      "      one certificate; the first argument is checked as Kestrolux passes it to the window program\n"
+      "      (the launch token, one space, the name); the name is upper-cased.\n"
+      "  kestrolux-certificate-pdf TOKEN --names FILE --output-dir DIR [export options]\n"
+      "      one certificate per line of the UTF-8 file FILE, named \"Kestrolux Certificate - NAME.pdf\",\n"
+      "      into the existing folder DIR; empty lines are skipped.\n\n"
+      "The export starts from the settings the save command uses (embedded fonts, document information,\n"
+      "viewer preferences); the options below change them. The month name of the date line follows the\n"
+      "regional settings (LANG, LC_TIME).\n\n"
+      "Exit status: 0 written, 1 failed, 2 usage error."};
+  app.set_version_flag("--version", "kestrolux-certificate-pdf 1.0");
+  Options options;
+  app.add_option("LAUNCH_ARGUMENT", options.launch_argument,
+                 "\"TOKEN NAME\" as one argument (TOKEN alone with --names)")
+      ->required();
+  auto* output = app.add_option("-o,--output", options.output,
+                                "PDF file to write (default: \"Kestrolux Certificate - mm.dd.yyyy hh.mm.ss.pdf\" here)");
+  auto* names = app.add_option("--names", options.names_file, "UTF-8 file with one recipient name per line");
+  auto* output_dir = app.add_option("--output-dir", options.output_dir, "Existing folder for the --names certificates");
+  names->needs(output_dir);
+  output_dir->needs(names);
+  output->excludes(names);
+  kx::app::AddPdfExportOptions(app, options.pdf);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : kExitUsage;
+  }
+
+  try {
+    return options.names_file.empty() ? WriteOne(options) : WriteBatch(options);
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}

@@ -1,0 +1,70 @@
+#include "certificate/certificate_commands.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QWidget>
+#include <optional>
+
+#include "certificate/certificate_dates.h"
+#include "certificate/certificate_fill.h"
+#include "certificate/certificate_painter.h"
+#include "certificate/message_box.h"
+#include "certificate/stored_export_settings.h"
+#include "pdf/dialog/run_pdf_export_dialog.h"
+#include "report/render/export_progress_window.h"
+#include "report/render/preview_window.h"
+#include "report/report_exporter.h"
+
+namespace kx::certificate {
+
+namespace {
+
+void ShowEngineError(QWidget* owner, const std::string& caption, const std::string& text) {
+  ShowMessageBox(owner, QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+}  // namespace
+
+CertificateCommands::CertificateCommands(QWidget* owner)
+    : owner_(owner), template_(LoadCertificateTemplate()), painter_(MakeCertificatePainter()) {
+  ApplyStoredSettings(pdf_export1_);
+  pdf_export1_.painter = painter_.get();
+  pdf_export1_.warn = [owner](const std::string& caption, const std::string& text) {
+    ShowMessageBox(owner, QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text));
+  };
+  pdf::dialog::InstallPdfExportDialog(pdf_export1_, owner);
+  show_report = [this](report::Report& report) { report::render::ShowReport(report, *painter_, owner_); };
+}
+
+CertificateCommands::~CertificateCommands() = default;
+
+bool CertificateCommands::PrepareCertificate() {
+  if (report1().PrepareReport()) return true;
+  ShowEngineError(owner_, report::kErrorCaption, std::string(report::kErrorListHeader) + "\n" + report1().error_text);
+  return false;
+}
+
+void CertificateCommands::PrintCertificate(std::u16string_view recipient_name) {
+  FillCertificate(report1(), recipient_name, QDate::currentDate(), QLocale::system());
+  if (!PrepareCertificate()) return;
+  show_report(report1());
+}
+
+void CertificateCommands::SaveCertificateAsPdf(std::u16string_view recipient_name) {
+  FillCertificate(report1(), recipient_name, QDate::currentDate(), QLocale::system());
+  if (!PrepareCertificate()) return;
+  pdf_export1_.filter().file_name = DefaultPdfFileName(QDateTime::currentDateTime()).toStdString();
+
+  report::ExportEnvironment environment;
+  environment.show_error = [this](const std::string& caption, const std::string& text) {
+    ShowEngineError(owner_, caption, text);
+  };
+  std::optional<report::render::ExportProgressWindow> progress;
+  if (pdf_export1_.filter().show_progress) {
+    progress.emplace(report1(), owner_);
+    environment.progress = &*progress;
+  }
+  report::ExportReport(report1(), pdf_export1_, environment);
+}
+
+}  // namespace kx::certificate

@@ -1,0 +1,55 @@
+#pragma once
+// The two commands of the main window: "Print Certificate" fills the template, prepares
+// it and opens the preview; "Save Certificate as PDF File" fills, prepares and exports it
+// through PDFExport1 with a time-stamped default file name. Report1 and PDFExport1 live
+// here, with their stored settings, for as long as the window that owns this object.
+
+#include <QDate>
+#include <QLocale>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "certificate/certificate_template.h"
+#include "pdf/pdf_export.h"
+#include "report/render/qt_view_painter.h"
+#include "report/report.h"
+
+class QWidget;
+
+namespace kx::certificate {
+
+class CertificateCommands {
+ public:
+  // owner: the window that owns the dialogs and message boxes (may be null). Needs a
+  // QApplication.
+  explicit CertificateCommands(QWidget* owner);
+  ~CertificateCommands();
+  CertificateCommands(const CertificateCommands&) = delete;
+  CertificateCommands& operator=(const CertificateCommands&) = delete;
+
+  report::Report& report1() { return *template_.report; }
+  pdf::PdfExport& pdf_export1() { return pdf_export1_; }
+  report::render::QtViewPainter& painter() { return *painter_; }
+  const DesignerSettings& designer_settings() const { return template_.designer; }
+
+  // Prepares the report; on failure shows the engine's error box and returns false.
+  bool PrepareCertificate();
+
+  // Button1Click: fills with today's date in the user's regional settings, prepares, previews.
+  void PrintCertificate(std::u16string_view recipient_name);
+  // Button2Click: fills, prepares and exports through PDFExport1.
+  void SaveCertificateAsPdf(std::u16string_view recipient_name);
+
+  // The preview; tests replace it. Default: the engine's modal preview window.
+  std::function<void(report::Report&)> show_report;
+
+ private:
+  QWidget* owner_;
+  CertificateTemplate template_;
+  std::unique_ptr<report::render::QtViewPainter> painter_;
+  pdf::PdfExport pdf_export1_;
+};
+
+}  // namespace kx::certificate

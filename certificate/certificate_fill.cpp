@@ -1,0 +1,26 @@
+#include "certificate/certificate_fill.h"
+
+#include "certificate/certificate_dates.h"
+#include "certificate/certificate_template.h"
+#include "platform/code_page.h"
+#include "report/report_error.h"
+
+namespace kx::certificate {
+
+namespace {
+
+report::MemoView& Memo(report::Report& report, const char* name) {
+  auto* memo = dynamic_cast<report::MemoView*>(report.FindObject(name));
+  if (!memo) throw report::ReportError(std::string("The certificate template has no text field ") + name);
+  return *memo;
+}
+
+}  // namespace
+
+void FillCertificate(report::Report& report, std::u16string_view recipient_name, const QDate& today,
+                     const QLocale& locale) {
+  Memo(report, kNameMemo).text = platform::ToUpperLocale(recipient_name);
+  Memo(report, kDateMemo).text = GrantLine(today, locale).toStdU16String();
+}
+
+}  // namespace kx::certificate

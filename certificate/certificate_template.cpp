@@ -1,0 +1,100 @@
+#include "certificate/certificate_template.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "report/report_error.h"
+#include "report/report_json.h"
+
+// Resources of a static library are registered by hand; the macro must stand outside
+// any namespace.
+static void InitCertificateResources() { Q_INIT_RESOURCE(certificate); }
+
+namespace kx::certificate {
+
+namespace {
+
+using nlohmann::json;
+
+QByteArray ReadResource(const QString& path, const std::string& source_name) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw report::ReportFileError(source_name + ": '" + path.toStdString() + "' cannot be read");
+  }
+  return file.readAll();
+}
+
+template <typename T>
+T Get(const json& object, const char* key, const T& fallback, const std::string& source_name) {
+  if (!object.contains(key)) return fallback;
+  try {
+    return object.at(key).get<T>();
+  } catch (const json::exception&) {
+    throw report::ReportFileError(source_name + ": /designer_settings/" + key + ": wrong type");
+  }
+}
+
+DesignerSettings ReadDesignerSettings(const json& value, const std::string& source_name) {
+  if (!value.is_object()) throw report::ReportFileError(source_name + ": /designer_settings: expected an object");
+  DesignerSettings s;
+  s.version = Get<std::string>(value, "version", "", source_name);
+  s.dot_matrix_report = Get<bool>(value, "dot_matrix_report", false, source_name);
+  s.ini_file = Get<std::string>(value, "ini_file", "", source_name);
+  s.preview_buttons = Get<std::vector<std::string>>(value, "preview_buttons", {}, source_name);
+  s.script_language = Get<std::string>(value, "script_language", "", source_name);
+  s.script_text = Get<std::vector<std::string>>(value, "script_text", {}, source_name);
+  if (value.contains("print_options")) {
+    const json& print = value.at("print_options");
+    if (!print.is_object()) throw report::ReportFileError(source_name + ": /designer_settings/print_options: expected an object");
+    s.printer = Get<std::string>(print, "printer", "", source_name);
+    s.print_on_sheet = Get<int>(print, "print_on_sheet", 0, source_name);
+  }
+  return s;
+}
+
+// Picture files named in the template live beside it in the resources, where the
+// report loader's file reading cannot reach; they are handed over inline instead.
+void InlinePictureFiles(json& root, const std::string& base_folder, const std::string& source_name) {
+  if (!root.contains("pages") || !root["pages"].is_array()) return;
+  for (auto& page : root["pages"]) {
+    if (!page.is_object() || !page.contains("objects") || !page["objects"].is_array()) continue;
+    for (auto& object : page["objects"]) {
+      if (!object.is_object() || !object.contains("picture")) continue;
+      auto& picture = object["picture"];
+      if (!picture.is_object() || !picture.contains("file") || !picture["file"].is_string()) continue;
+      const QString path = QString::fromStdString(base_folder + "/" + picture["file"].get<std::string>());
+      const QByteArray bytes = ReadResource(path, source_name);
+      picture = json{{"base64", bytes.toBase64().toStdString()}};
+    }
+  }
+}
+
+}  // namespace
+
+CertificateTemplate LoadCertificateTemplateJson(const std::string& text, const std::string& source_name,
+                                                const std::string& base_folder) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw report::ReportFileError(source_name + ": not valid JSON: " + e.what());
+  }
+  CertificateTemplate result;
+  if (root.is_object() && root.contains("designer_settings")) {
+    result.designer = ReadDesignerSettings(root["designer_settings"], source_name);
+    root.erase("designer_settings");
+  }
+  InlinePictureFiles(root, base_folder, source_name);
+  result.report = report::LoadReportJson(root.dump(), source_name, base_folder);
+  return result;
+}
+
+CertificateTemplate LoadCertificateTemplate() {
+  InitCertificateResources();
+  const QByteArray bytes = ReadResource(QString::fromLatin1(kTemplateResource), kTemplateResource);
+  return LoadCertificateTemplateJson(bytes.toStdString(), kTemplateResource, ":/certificate");
+}
+
+}  // namespace kx::certificate

@@ -1,0 +1,44 @@
+#pragma once
+// The certificate's layout (Report1): one landscape Letter page with the background
+// picture and the two text fields, stored as a report file built into the program.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+
+namespace kx::certificate {
+
+inline constexpr char kNameMemo[] = "NameMemo";
+inline constexpr char kDateMemo[] = "DateMemo";
+inline constexpr char kTemplateResource[] = ":/certificate/certificate_template.json";
+inline constexpr char kBackgroundResource[] = ":/certificate/certificate_background.jpg";
+
+// Settings of the report designer that our engine keeps but does not act on; held so
+// the stored design is complete and can be checked.
+struct DesignerSettings {
+  std::string version;
+  bool dot_matrix_report = false;
+  std::string ini_file;
+  std::vector<std::string> preview_buttons;
+  std::string printer;
+  int print_on_sheet = 0;
+  std::string script_language;
+  std::vector<std::string> script_text;
+};
+
+struct CertificateTemplate {
+  std::unique_ptr<report::Report> report;
+  DesignerSettings designer;
+};
+
+// Loads the built-in template. Raises report::ReportFileError when it cannot be read.
+CertificateTemplate LoadCertificateTemplate();
+
+// The same from JSON text, with pictures resolved against base_folder (a resource
+// folder such as ":/certificate" works too).
+CertificateTemplate LoadCertificateTemplateJson(const std::string& json, const std::string& source_name,
+                                                const std::string& base_folder);
+
+}  // namespace kx::certificate

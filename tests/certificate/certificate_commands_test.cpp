@@ -1,0 +1,171 @@
+// The two commands with the real template, painter and PDF writer; the dialogs are
+// answered by hooks, the preview replaced or closed by a timer.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolBar>
+#include <filesystem>
+#include <regex>
+
+#include "certificate/certificate_commands.h"
+#include "certificate/certificate_dates.h"
+#include "pdf/dialog/run_pdf_export_dialog.h"
+#include "report/render/preview_window.h"
+#include "tests/support/qt_test_app.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kx::certificate::CertificateCommands;
+using kx::test::RunCommand;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CertificateCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kx::test::EnsureQApplication();
+    setenv("KX_AUTO_CLOSE_MESSAGES", "1", 1);
+    setenv("KX_OPEN_COMMAND", "true", 1);  // no viewer in tests
+  }
+  void TearDown() override { unsetenv("KX_AUTO_CLOSE_MESSAGES"); }
+
+  // Answers both dialogs as a user who changes nothing and saves to `path`.
+  void ConfirmDialogs(CertificateCommands& commands, const fs::path& path, QString* proposed = nullptr) {
+    kx::pdf::dialog::PdfExportDialogHooks hooks;
+    hooks.run_options = [](kx::pdf::dialog::PdfExportDialog&) { return static_cast<int>(QDialog::Accepted); };
+    hooks.choose_file = [path, proposed](QFileDialog& dialog) -> std::optional<QString> {
+      if (proposed && !dialog.selectedFiles().isEmpty()) *proposed = QFileInfo(dialog.selectedFiles().first()).fileName();
+      return QString::fromStdString(path.string());
+    };
+    kx::pdf::dialog::InstallPdfExportDialog(commands.pdf_export1(), nullptr, hooks);
+  }
+
+  kx::test::TempDir dir_;
+};
+
+TEST_F(CertificateCommandsTest, PrintFillsWithTheUpperCasedNameAndTodaysDate) {
+  CertificateCommands commands(nullptr);
+  int previews = 0;
+  commands.show_report = [&](kx::report::Report& report) {
+    ++previews;
+    ASSERT_EQ(report.prepared_pages().size(), 1u);
+    auto& page = *report.prepared_pages()[0];
+    auto* name = dynamic_cast<kx::report::MemoView*>(page.FindObject("NameMemo"));
+    auto* date = dynamic_cast<kx::report::MemoView*>(page.FindObject("DateMemo"));
+    ASSERT_TRUE(name && date);
+    EXPECT_EQ(name->text, u"MARY O'NEIL [QA]");
+    EXPECT_EQ(QString::fromStdU16String(date->text),
+              kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()));
+  };
+  commands.PrintCertificate(u"mary o'neil [qa]");
+  EXPECT_EQ(previews, 1);
+}
+
+TEST_F(CertificateCommandsTest, ThePreviewOpensModalMaximisedAtFullSizeAndPrints) {
+  CertificateCommands commands(nullptr);
+  const fs::path printed = dir_ / "printed.pdf";
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<kx::report::render::PreviewWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isModal());
+    EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_DOUBLE_EQ(window->zoom(), 1.0);
+    ASSERT_NE(window->print_action(), nullptr);
+    // The tool bar's print button, with the print dialog answered: print into a PDF file.
+    window->choose_printer = [&](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(printed.string()));
+      return true;
+    };
+    window->print_action()->trigger();
+    checked = true;
+    window->accept();
+  });
+  commands.PrintCertificate(u"Grace Hopper");
+  ASSERT_TRUE(checked);
+  ASSERT_TRUE(fs::exists(printed));
+  if (kx::test::HaveProgram("pdfinfo")) {
+    const auto info = RunCommand({"pdfinfo", printed.string()});
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +1\\n"))) << info.out;
+    // Letter landscape: 792 x 612 points.
+    EXPECT_TRUE(std::regex_search(info.out, std::regex("Page size: +79[12](\\.\\d+)? x 61[12](\\.\\d+)? pts")))
+        << info.out;
+  }
+}
+
+TEST_F(CertificateCommandsTest, SaveProposesTheTimeStampedNameAndWritesTheFile) {
+  if (!kx::test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  CertificateCommands commands(nullptr);
+  const fs::path out = dir_ / "saved.pdf";
+  QString proposed;
+  ConfirmDialogs(commands, out, &proposed);
+  commands.SaveCertificateAsPdf(u"alan turing");
+  EXPECT_TRUE(std::regex_match(proposed.toStdString(),
+                               std::regex(R"(Kestrolux Certificate - \d\d\.\d\d\.\d{4} \d\d\.\d\d\.\d\d\.pdf)")))
+      << proposed.toStdString();
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(commands.pdf_export1().filter().file_name, out.string()) << "FileName holds the chosen path";
+  const auto check = RunCommand({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  if (kx::test::HaveProgram("pdftotext")) {
+    const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", out.string(), "-"});
+    EXPECT_TRUE(Contains(text.out, "ALAN TURING")) << text.out;
+    EXPECT_TRUE(Contains(text.out, kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()))
+        << text.out;
+  }
+}
+
+TEST_F(CertificateCommandsTest, CancellingTheOptionsWritesNothing) {
+  CertificateCommands commands(nullptr);
+  kx::pdf::dialog::PdfExportDialogHooks hooks;
+  hooks.run_options = [](kx::pdf::dialog::PdfExportDialog&) { return static_cast<int>(QDialog::Rejected); };
+  hooks.choose_file = [](QFileDialog&) -> std::optional<QString> {
+    ADD_FAILURE() << "the save dialog must not open";
+    return std::nullopt;
+  };
+  kx::pdf::dialog::InstallPdfExportDialog(commands.pdf_export1(), nullptr, hooks);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_.path());
+  commands.SaveCertificateAsPdf(u"nobody");
+  fs::current_path(before);
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+// Replaces what legitimately differs between two runs: dates and the file identifier.
+std::string WithoutDatesAndIdentifier(std::string bytes) {
+  bytes = std::regex_replace(bytes, std::regex(R"(\(D:\d{14}[^)]*\))"), "(D:date)");
+  bytes = std::regex_replace(bytes, std::regex(R"(/ID *\[ *<[0-9a-fA-F]+> *<[0-9a-fA-F]+> *\])"), "/ID[id]");
+  return bytes;
+}
+
+TEST_F(CertificateCommandsTest, CommandLineWritesTheSameDocumentAsTheSaveCommand) {
+  const std::string cli = std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf";
+  if (!fs::exists(cli)) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+  CertificateCommands commands(nullptr);
+  const fs::path saved = dir_ / "saved.pdf";
+  ConfirmDialogs(commands, saved);
+  commands.SaveCertificateAsPdf(u"Ada Lovelace");
+  const fs::path written = dir_ / "written.pdf";
+  // A token of our own in a private configuration, whatever the build's token is.
+  fs::create_directories(dir_ / "config" / "Kestrolux");
+  kx::test::WriteFile(dir_ / "config" / "Kestrolux" / "certificate.ini", "[General]\nlaunch_token=testtoken0000001\n");
+  const auto r = RunCommand({"env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir_ / "config").string(), cli,
+                             "testtoken0000001 Ada Lovelace", "-o", written.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string a = WithoutDatesAndIdentifier(kx::test::ReadFile(saved));
+  const std::string b = WithoutDatesAndIdentifier(kx::test::ReadFile(written));
+  EXPECT_EQ(a.size(), b.size());
+  EXPECT_TRUE(a == b) << "the two documents differ beyond dates and identifier";
+}
+
+}  // namespace
