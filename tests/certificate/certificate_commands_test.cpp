@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 
 #include "certificate/certificate_commands.h"
 #include "certificate/certificate_dates.h"
+#include "pdf/dialog/pdf_export_dialog.h"
 #include "pdf/dialog/run_pdf_export_dialog.h"
 #include "report/render/preview_window.h"
 #include "tests/support/qt_test_app.h"
@@ -101,6 +103,13 @@ TEST_F(CertificateCommandsTest, ThePreviewOpensModalMaximisedAtFullSizeAndPrints
     EXPECT_TRUE(std::regex_search(info.out, std::regex("Page size: +79[12](\\.\\d+)? x 61[12](\\.\\d+)? pts")))
         << info.out;
   }
+  if (kx::test::HaveProgram("pdftotext")) {
+    // The printed page carries the two lines as text.
+    const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", printed.string(), "-"});
+    EXPECT_TRUE(Contains(text.out, "GRACE HOPPER")) << text.out;
+    EXPECT_TRUE(Contains(text.out, kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()))
+        << text.out;
+  }
 }
 
 TEST_F(CertificateCommandsTest, SaveProposesTheTimeStampedNameAndWritesTheFile) {
@@ -166,6 +175,62 @@ TEST_F(CertificateCommandsTest, CommandLineWritesTheSameDocumentAsTheSaveCommand
   const std::string b = WithoutDatesAndIdentifier(kx::test::ReadFile(written));
   EXPECT_EQ(a.size(), b.size());
   EXPECT_TRUE(a == b) << "the two documents differ beyond dates and identifier";
+}
+
+// Object numbers in the order their headers stand in the file.
+std::vector<int> ObjectOrder(const std::string& pdf) {
+  std::vector<int> order;
+  const std::regex header("\r\n(\\d+) 0 obj\r\n");
+  for (auto m = std::sregex_iterator(pdf.begin(), pdf.end(), header); m != std::sregex_iterator(); ++m) {
+    order.push_back(std::stoi((*m)[1]));
+  }
+  return order;
+}
+
+// The saved certificate's structure, with "Embedded fonts" cleared in the dialog and
+// with the stored settings: the numbering and order of its objects and its resources.
+TEST_F(CertificateCommandsTest, SavedCertificateHasItsObjectsInTheirPlaces) {
+  for (const bool embedded : {false, true}) {
+    CertificateCommands commands(nullptr);
+    const fs::path out = dir_ / (embedded ? "embedded.pdf" : "plain.pdf");
+    kx::pdf::dialog::PdfExportDialogHooks hooks;
+    hooks.run_options = [embedded](kx::pdf::dialog::PdfExportDialog& dialog) {
+      EXPECT_TRUE(dialog.embedded_cb()->isChecked()) << "stored with fonts embedded";
+      dialog.embedded_cb()->setChecked(embedded);
+      return static_cast<int>(QDialog::Accepted);
+    };
+    hooks.choose_file = [out](QFileDialog&) -> std::optional<QString> { return QString::fromStdString(out.string()); };
+    kx::pdf::dialog::InstallPdfExportDialog(commands.pdf_export1(), nullptr, hooks);
+    commands.SaveCertificateAsPdf(u"John Smith");
+    ASSERT_TRUE(fs::exists(out));
+    const std::string pdf = kx::test::ReadFile(out);
+
+    EXPECT_EQ(pdf.substr(0, 10), "%PDF-1.5\r\n");
+    EXPECT_TRUE(Contains(pdf, "/MediaBox [0 0 792.00 612.00 ]\r\n"));
+    EXPECT_TRUE(Contains(pdf, "/Font << /F0 4 0 R /F1 5 0 R >>\r\n/XObject << /Im0 2 0 R >>\r\n"));
+    EXPECT_TRUE(Contains(pdf, "/Kids [6 0 R ]\r\n/Count 1\r\n"));
+    EXPECT_TRUE(Contains(pdf, "/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/DisplayDocTitle true\r\n"
+                              "/CenterWindow true\r\n>>"));
+    if (!embedded) {
+      EXPECT_EQ(ObjectOrder(pdf), (std::vector<int>{2, 3, 6, 7, 8, 9, 10, 4, 11, 12, 13, 14, 5, 1, 15, 16}));
+      EXPECT_TRUE(Contains(pdf, "xref\r\n0 17\r\n"));
+      EXPECT_TRUE(Contains(pdf, "/Size 17\r\n/Root 16 0 R\r\n/Info 15 0 R\r\n"));
+      EXPECT_FALSE(Contains(pdf, "/FontFile2"));
+    } else {
+      // Each font's file object comes first among its objects.
+      EXPECT_EQ(ObjectOrder(pdf), (std::vector<int>{2, 3, 6, 7, 8, 9, 10, 11, 4, 12, 13, 14, 15, 16, 5, 1, 17, 18}));
+      EXPECT_TRUE(Contains(pdf, "/FontFile2 7 0 R\r\n"));
+      EXPECT_TRUE(Contains(pdf, "/FontFile2 12 0 R\r\n"));
+    }
+    EXPECT_TRUE(Contains(pdf, "/BaseFont /Arial,Bold\r\n"));
+    EXPECT_TRUE(Contains(pdf, "/Title <FEFF004B0065007300740072006F006C007500780020004300650072007400690066006900630061"
+                              "00740065>\r\n"));
+    if (kx::test::HaveProgram("qpdf")) {
+      const auto check = RunCommand({"qpdf", "--check", out.string()});
+      EXPECT_EQ(check.exit_code, 0) << check.out;
+      EXPECT_FALSE(Contains(check.out, "WARNING")) << check.out;
+    }
+  }
 }
 
 }  // namespace
