@@ -18,6 +18,20 @@ bool SameSource(const std::weak_ptr<const std::string>& cached, const std::strin
   return address == bytes.get() && !cached.expired();
 }
 
+// A JPEG cut short still decodes (the missing rows come out grey), yet it is a
+// picture that cannot be decoded: its entropy data never reaches the end marker.
+// Entropy data cannot hold FF D9, so the end marker after the last scan marker
+// tells a complete picture.
+bool IsTruncatedJpeg(const std::string& bytes) {
+  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xD8) {
+    return false;
+  }
+  const auto scan = bytes.rfind("\xFF\xDA");
+  if (scan == std::string::npos) return true;
+  return bytes.find("\xFF\xD9", scan) == std::string::npos;
+}
+
 }  // namespace
 
 PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>& bytes, QSize size,
@@ -66,6 +80,10 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize natural = reader.size();
+  if (IsTruncatedJpeg(*bytes)) {
+    entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, QImage()});
+    return {};
+  }
   // The reader scales by area averaging (JPEG first by its own 1/2, 1/4, 1/8
   // reduction, which averages as well), so the full-size picture is never kept.
   reader.setScaledSize(size);

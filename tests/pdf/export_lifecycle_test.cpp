@@ -175,6 +175,18 @@ TEST(ExportLifecycleTest, MissingFolderFailsAtStartAndCreatesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(ExportLifecycleTest, FolderThatIsAFileFailsAtStart) {
+  test::TempDir dir;
+  test::WriteFile(dir / "not-a-folder", "x");
+  auto r = MakeReport(1);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.filter().file_name = (dir / "not-a-folder" / "out.pdf").string();
+  EXPECT_THROW(report::ExportReport(*r, e), PdfOutputError);
+  EXPECT_EQ(test::ReadFile(dir / "not-a-folder"), "x");
+}
+
 TEST(ExportLifecycleTest, ReadOnlyFolderFailsAtStart) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   test::TempDir dir;
