@@ -16,12 +16,8 @@
 #include <unistd.h>
 
 #include <QBuffer>
-#include <QFont>
 #include <QGuiApplication>
-#include <QImageWriter>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRadialGradient>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,6 +38,7 @@
 #include "report/render/qt_view_painter.h"
 #include "report/report.h"
 #include "report/report_exporter.h"
+#include "tests/report/render/artwork.h"
 
 extern char** environ;
 
@@ -50,43 +47,6 @@ namespace {
 using namespace kx;
 
 // ---- the certificate's page ------------------------------------------------
-
-std::string ArtworkJpeg() {
-  QImage image(3000, 2250, QImage::Format_RGB32);
-  const double w = image.width(), h = image.height();
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient sky(0, 0, w, h);
-  sky.setColorAt(0, QColor(250, 240, 205));
-  sky.setColorAt(0.5, QColor(120, 170, 220));
-  sky.setColorAt(1, QColor(30, 60, 120));
-  p.fillRect(image.rect(), sky);
-  QRadialGradient sun(w * 0.8, h * 0.2, h * 0.15);
-  sun.setColorAt(0, QColor(255, 220, 80));
-  sun.setColorAt(1, QColor(255, 120, 0, 0));
-  p.fillRect(image.rect(), sun);
-  p.setPen(QPen(QColor(140, 20, 20), w / 300.0));
-  for (int i = 0; i < 24; ++i) {
-    p.drawEllipse(QRectF(w * 0.05 + i * w * 0.03, h * 0.55 - i * h * 0.01, w * 0.2, h * 0.15));
-  }
-  p.setPen(QPen(QColor(10, 90, 40), w / 600.0));
-  for (int i = 0; i <= 60; ++i) p.drawLine(QPointF(0, h * (0.7 + i * 0.005)), QPointF(w, h * (0.72 + i * 0.004)));
-  QFont font("DejaVu Serif");
-  font.setPixelSize(static_cast<int>(h / 12));
-  p.setFont(font);
-  p.setPen(QColor(40, 30, 10));
-  p.drawText(QRectF(0, h * 0.08, w, h * 0.15), Qt::AlignCenter, "Certificate of Achievement");
-  p.end();
-  image.setDotsPerMeterX(11811);
-  image.setDotsPerMeterY(11811);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(90);
-  writer.write(image);
-  return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
 
 std::shared_ptr<const std::string>& Artwork() {
   static std::shared_ptr<const std::string> bytes;
@@ -423,7 +383,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strncmp(argv[1], "--peak-memory=", 14) == 0) {
     return PeakMemoryChild(argv[1][14] == '1', argv[2]);
   }
-  Artwork() = std::make_shared<const std::string>(ArtworkJpeg());
+  Artwork() = std::make_shared<const std::string>(report::render::testing::CertificateArtworkJpeg());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

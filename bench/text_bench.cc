@@ -6,7 +6,6 @@
 // each side's own peak).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QFont>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "bench/peak_rss.h"
 #include "pdf/pdf_export.h"
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using namespace kx;
+using bench::PeakRssKb;
 
 constexpr int kPages = 500;
 
@@ -66,17 +67,13 @@ std::unique_ptr<report::Report> TextReport(int pages) {
   return r;
 }
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
+// Argument 1 embeds the fonts as subsets (as the peer always does), 0 does not.
 void BM_PdfExportText(benchmark::State& state) {
   auto r = TextReport(kPages);
   size_t bytes = 0;
   for (auto _ : state) {
     pdf::PdfExport e;
+    e.settings().embedded_fonts = state.range(0) == 1;
     std::ostringstream out;
     e.filter().show_dialog = false;
     e.filter().stream = &out;
@@ -89,7 +86,7 @@ void BM_PdfExportText(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
   state.counters["peak_rss_kb"] = double(PeakRssKb());
 }
-BENCHMARK(BM_PdfExportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 struct PlacedLine {
   QString text;

@@ -3,11 +3,11 @@
 // the process's peak resident memory during the run.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <sstream>
 
+#include "bench/peak_rss.h"
 #include "pdf/pdf_export.h"
 #include "report/report.h"
 #include "report/report_exporter.h"
@@ -15,6 +15,7 @@
 namespace {
 
 using namespace kx;
+using bench::PeakRssKb;
 
 std::unique_ptr<report::Report> VectorReport(int pages) {
   auto r = std::make_unique<report::Report>();
@@ -62,12 +63,6 @@ std::unique_ptr<report::Report> VectorReport(int pages) {
   }
   r->PrepareReport();
   return r;
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 void Export(benchmark::State& state, bool to_file) {

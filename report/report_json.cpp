@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/code_page.h"
@@ -20,6 +22,29 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr size_t kMaxOutlineDepth = 64;
+
+void ReadPositive(JsonObjectReader& r, std::string_view key, double& out) {
+  if (r.ReadNumber(key, out) && out <= 0) r.Fail(key, "must be greater than 0");
+}
+
+void ReadNonNegative(JsonObjectReader& r, std::string_view key, double& out) {
+  if (r.ReadNumber(key, out) && out < 0) r.Fail(key, "must not be negative");
+}
+
+// Where an outline item or an anchor leads: a page index and a position on that page.
+void ReadTarget(JsonObjectReader& r, int& page, int& top) {
+  if (r.ReadInt("page", page) && page < 0) r.Fail("page", "must not be negative");
+  r.ReadInt("top", top);
+}
+
+// The whole file; nullopt when it cannot be read or is a folder.
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  if (in) data << in.rdbuf();
+  if (!in || fs::is_directory(path)) return std::nullopt;
+  return data.str();
+}
 
 class Loader {
  public:
@@ -41,10 +66,22 @@ class Loader {
   Highlight ReadHighlight(const json& value, const std::string& pointer);
   Frame ReadFrame(const json& value, const std::string& pointer);
   void ReadFrameLine(JsonObjectReader& r, std::string_view key, FrameLine& line);
+  void ReadLineLook(JsonObjectReader& r, double& width, Color& color, FrameStyle& style);
   bool ReadColor(JsonObjectReader& r, std::string_view key, Color& out);
   std::shared_ptr<const std::string> ReadPicture(const json& value, const std::string& pointer);
   std::vector<OutlineItem> ReadOutline(const json& value, const std::string& pointer, size_t depth);
   void ReadAnchors(const json& value, const std::string& pointer, Anchors& anchors);
+
+  // Calls read(element, its pointer) for each element; raises unless value is an array.
+  template <typename F>
+  void ForEachElement(const json& value, const std::string& pointer, F&& read) {
+    RequireArray(value, source_, pointer);
+    for (size_t i = 0; i < value.size(); ++i) read(value.at(i), ChildPointer(pointer, i));
+  }
+  std::string StringElement(const json& item, const std::string& pointer);
+  // The flags named by an array of strings, or'ed together.
+  unsigned ReadFlagNames(const json& value, const std::string& pointer, const char* what,
+                         std::initializer_list<std::pair<const char*, unsigned>> names);
 
   std::string source_;
   fs::path base_folder_;
@@ -58,9 +95,8 @@ std::unique_ptr<Report> Loader::Load(const json& root) {
   r.ReadString("name", report->name);
   if (const auto* v = r.Take("preview_options")) ReadPreviewOptions(*v, r.PointerOf("preview_options"), report->preview_options);
   if (const auto* v = r.Take("pages")) {
-    const std::string pointer = r.PointerOf("pages");
-    RequireArray(*v, source_, pointer);
-    for (size_t i = 0; i < v->size(); ++i) report->pages.push_back(ReadPage(v->at(i), ChildPointer(pointer, i)));
+    ForEachElement(*v, r.PointerOf("pages"),
+                   [&](const json& item, const std::string& at) { report->pages.push_back(ReadPage(item, at)); });
   }
   if (const auto* v = r.Take("outline")) report->outline.items = ReadOutline(*v, r.PointerOf("outline"), 0);
   if (const auto* v = r.Take("anchors")) ReadAnchors(*v, r.PointerOf("anchors"), report->anchors);
@@ -73,7 +109,7 @@ void Loader::ReadPreviewOptions(const json& value, const std::string& pointer, P
   r.ReadBool("modal", options.modal);
   r.ReadBool("maximized", options.maximized);
   r.ReadBool("outline_visible", options.outline_visible);
-  if (r.ReadNumber("zoom", options.zoom) && options.zoom <= 0) r.Fail("zoom", "must be greater than 0");
+  ReadPositive(r, "zoom", options.zoom);
   r.RejectUnknown("the preview options");
 }
 
@@ -82,12 +118,8 @@ std::unique_ptr<ReportPage> Loader::ReadPage(const json& value, const std::strin
   auto page = std::make_unique<ReportPage>();
   r.ReadString("name", page->name);
   r.ReadBool("data_page", page->data_page);
-  if (r.ReadNumber("paper_width", page->paper_width) && page->paper_width <= 0) {
-    r.Fail("paper_width", "must be greater than 0");
-  }
-  if (r.ReadNumber("paper_height", page->paper_height) && page->paper_height <= 0) {
-    r.Fail("paper_height", "must be greater than 0");
-  }
+  ReadPositive(r, "paper_width", page->paper_width);
+  ReadPositive(r, "paper_height", page->paper_height);
   r.ReadInt("paper_size", page->paper_size);
   r.ReadEnum<Orientation>("orientation", "orientation",
                           {{"portrait", Orientation::kPortrait}, {"landscape", Orientation::kLandscape}},
@@ -96,7 +128,7 @@ std::unique_ptr<ReportPage> Loader::ReadPage(const json& value, const std::strin
                             {"top_margin", &page->top_margin},
                             {"right_margin", &page->right_margin},
                             {"bottom_margin", &page->bottom_margin}}) {
-    if (r.ReadNumber(key, *field) && *field < 0) r.Fail(key, "must not be negative");
+    ReadNonNegative(r, key, *field);
   }
   r.ReadBool("mirror_margins", page->mirror_margins);
   ReadColor(r, "color", page->color);
@@ -105,11 +137,9 @@ std::unique_ptr<ReportPage> Loader::ReadPage(const json& value, const std::strin
     page->background_picture = ReadPicture(*v, r.PointerOf("background_picture"));
   }
   if (const auto* v = r.Take("objects")) {
-    const std::string objects = r.PointerOf("objects");
-    RequireArray(*v, source_, objects);
-    for (size_t i = 0; i < v->size(); ++i) {
-      page->objects.push_back(ReadObject(v->at(i), ChildPointer(objects, i), false));
-    }
+    ForEachElement(*v, r.PointerOf("objects"), [&](const json& item, const std::string& at) {
+      page->objects.push_back(ReadObject(item, at, false));
+    });
   }
   r.RejectUnknown("a page");
   return page;
@@ -198,14 +228,11 @@ std::unique_ptr<Band> Loader::ReadBand(JsonObjectReader& r) {
                         {"other", BandType::kOther}},
                        band->type);
   if (const auto* v = r.Take("views")) {
-    const std::string views = r.PointerOf("views");
-    RequireArray(*v, source_, views);
-    for (size_t i = 0; i < v->size(); ++i) {
-      auto object = ReadObject(v->at(i), ChildPointer(views, i), true);
-      auto* view = static_cast<View*>(object.release());  // bands were refused above
+    ForEachElement(*v, r.PointerOf("views"), [&](const json& item, const std::string& at) {
+      auto* view = static_cast<View*>(ReadObject(item, at, true).release());  // bands were refused above
       view->parent_band = band.get();
       band->views.emplace_back(view);
-    }
+    });
   }
   return band;
 }
@@ -254,12 +281,12 @@ void Loader::ReadMemo(JsonObjectReader& r, MemoView& memo) {
     } else if (v->is_array()) {
       // One string per line, joined with the designer's line break.
       std::string joined;
-      for (size_t i = 0; i < v->size(); ++i) {
-        const auto& line = v->at(i);
-        if (!line.is_string()) FailAt(source_, ChildPointer(pointer, i), "expected a string, found " + JsonTypeName(line));
-        if (i > 0) joined += "\r\n";
-        joined += line.get<std::string>();
-      }
+      bool first = true;
+      ForEachElement(*v, pointer, [&](const json& line, const std::string& at) {
+        if (!first) joined += "\r\n";
+        first = false;
+        joined += StringElement(line, at);
+      });
       memo.text = platform::Utf8ToUtf16(joined);
     } else {
       FailAt(source_, pointer, "expected a string or an array of lines, found " + JsonTypeName(*v));
@@ -322,26 +349,9 @@ ReportFont Loader::ReadFont(const json& value, const std::string& pointer, Repor
   }
   if (r.ReadInt("height", font.height) && font.height == 0) r.Fail("height", "must not be 0");
   if (const auto* v = r.Take("style")) {
-    const std::string style = r.PointerOf("style");
-    RequireArray(*v, source_, style);
-    font.style = 0;
-    for (size_t i = 0; i < v->size(); ++i) {
-      const auto& item = v->at(i);
-      const std::string place = ChildPointer(style, i);
-      if (!item.is_string()) FailAt(source_, place, "expected a string, found " + JsonTypeName(item));
-      const auto name = item.get<std::string>();
-      if (name == "bold") {
-        font.style |= kFsBold;
-      } else if (name == "italic") {
-        font.style |= kFsItalic;
-      } else if (name == "underline") {
-        font.style |= kFsUnderline;
-      } else if (name == "strikeout") {
-        font.style |= kFsStrikeOut;
-      } else {
-        FailAt(source_, place, "unknown font style '" + name + "' (expected one of: bold, italic, underline, strikeout)");
-      }
-    }
+    font.style = ReadFlagNames(*v, r.PointerOf("style"), "font style",
+                               {{"bold", kFsBold}, {"italic", kFsItalic}, {"underline", kFsUnderline},
+                                {"strikeout", kFsStrikeOut}});
   }
   ReadColor(r, "color", font.color);
   r.ReadInt("charset", font.charset);
@@ -370,26 +380,9 @@ Frame Loader::ReadFrame(const json& value, const std::string& pointer) {
     if (v->is_string() && v->get<std::string>() == "all") {
       frame.typ = kFtAll;
     } else if (v->is_array()) {
-      frame.typ = 0;
-      for (size_t i = 0; i < v->size(); ++i) {
-        const auto& item = v->at(i);
-        const std::string place = ChildPointer(typ, i);
-        if (!item.is_string()) FailAt(source_, place, "expected a string, found " + JsonTypeName(item));
-        const auto side = item.get<std::string>();
-        if (side == "left") {
-          frame.typ |= kFtLeft;
-        } else if (side == "right") {
-          frame.typ |= kFtRight;
-        } else if (side == "top") {
-          frame.typ |= kFtTop;
-        } else if (side == "bottom") {
-          frame.typ |= kFtBottom;
-        } else if (side == "all") {
-          frame.typ |= kFtAll;
-        } else {
-          FailAt(source_, place, "unknown frame side '" + side + "' (expected one of: left, right, top, bottom, all)");
-        }
-      }
+      frame.typ = ReadFlagNames(*v, typ, "frame side",
+                                {{"left", kFtLeft}, {"right", kFtRight}, {"top", kFtTop}, {"bottom", kFtBottom},
+                                 {"all", kFtAll}});
     } else {
       FailAt(source_, typ, "expected \"all\" or an array of sides, found " + (v->is_string() ? "\"" + v->get<std::string>() + "\"" : JsonTypeName(*v)));
     }
@@ -397,23 +390,10 @@ Frame Loader::ReadFrame(const json& value, const std::string& pointer) {
   double width = frame.width;
   Color color = frame.color;
   FrameStyle style = frame.style;
-  if (r.ReadNumber("width", width) && width < 0) r.Fail("width", "must not be negative");
-  ReadColor(r, "color", color);
-  r.ReadEnum<FrameStyle>("style", "frame style",
-                         {{"solid", FrameStyle::kSolid},
-                          {"dash", FrameStyle::kDash},
-                          {"dot", FrameStyle::kDot},
-                          {"dash_dot", FrameStyle::kDashDot},
-                          {"dash_dot_dot", FrameStyle::kDashDotDot},
-                          {"double", FrameStyle::kDouble},
-                          {"alt_dot", FrameStyle::kAltDot},
-                          {"square", FrameStyle::kSquare}},
-                         style);
+  ReadLineLook(r, width, color, style);
   frame.SetAll(width, color, style);
   r.ReadBool("drop_shadow", frame.drop_shadow);
-  if (r.ReadNumber("shadow_width", frame.shadow_width) && frame.shadow_width < 0) {
-    r.Fail("shadow_width", "must not be negative");
-  }
+  ReadNonNegative(r, "shadow_width", frame.shadow_width);
   ReadColor(r, "shadow_color", frame.shadow_color);
   ReadFrameLine(r, "left_line", frame.left_line);
   ReadFrameLine(r, "top_line", frame.top_line);
@@ -427,8 +407,14 @@ void Loader::ReadFrameLine(JsonObjectReader& parent, std::string_view key, Frame
   const auto* v = parent.Take(key);
   if (!v) return;
   JsonObjectReader r(*v, source_, parent.PointerOf(key));
-  if (r.ReadNumber("width", line.width) && line.width < 0) r.Fail("width", "must not be negative");
-  ReadColor(r, "color", line.color);
+  ReadLineLook(r, line.width, line.color, line.style);
+  r.RejectUnknown("a frame line");
+}
+
+// Width, colour and style, of a whole frame or of one of its sides.
+void Loader::ReadLineLook(JsonObjectReader& r, double& width, Color& color, FrameStyle& style) {
+  ReadNonNegative(r, "width", width);
+  ReadColor(r, "color", color);
   r.ReadEnum<FrameStyle>("style", "frame style",
                          {{"solid", FrameStyle::kSolid},
                           {"dash", FrameStyle::kDash},
@@ -438,8 +424,30 @@ void Loader::ReadFrameLine(JsonObjectReader& parent, std::string_view key, Frame
                           {"double", FrameStyle::kDouble},
                           {"alt_dot", FrameStyle::kAltDot},
                           {"square", FrameStyle::kSquare}},
-                         line.style);
-  r.RejectUnknown("a frame line");
+                         style);
+}
+
+std::string Loader::StringElement(const json& item, const std::string& pointer) {
+  if (!item.is_string()) FailAt(source_, pointer, "expected a string, found " + JsonTypeName(item));
+  return item.get<std::string>();
+}
+
+unsigned Loader::ReadFlagNames(const json& value, const std::string& pointer, const char* what,
+                               std::initializer_list<std::pair<const char*, unsigned>> names) {
+  unsigned flags = 0;
+  ForEachElement(value, pointer, [&](const json& item, const std::string& at) {
+    const std::string text = StringElement(item, at);
+    for (const auto& [name, flag] : names) {
+      if (text == name) {
+        flags |= flag;
+        return;
+      }
+    }
+    std::string choices;
+    for (const auto& entry : names) choices += std::string(choices.empty() ? "" : ", ") + entry.first;
+    FailAt(source_, at, "unknown " + std::string(what) + " '" + text + "' (expected one of: " + choices + ")");
+  });
+  return flags;
 }
 
 int HexDigit(char c) {
@@ -503,11 +511,9 @@ std::shared_ptr<const std::string> Loader::ReadPicture(const json& value, const 
     const fs::path path = fs::path(file).is_absolute() ? fs::path(file) : base_folder_ / file;
     auto& cached = picture_files_[path.lexically_normal()];
     if (!cached) {
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream data;
-      if (in) data << in.rdbuf();
-      if (!in || fs::is_directory(path)) r.Fail("file", "the picture file '" + path.string() + "' cannot be read");
-      cached = std::make_shared<const std::string>(data.str());
+      auto data = ReadWholeFile(path);
+      if (!data) r.Fail("file", "the picture file '" + path.string() + "' cannot be read");
+      cached = std::make_shared<const std::string>(std::move(*data));
     }
     bytes = cached;
   } else {
@@ -525,31 +531,28 @@ std::vector<OutlineItem> Loader::ReadOutline(const json& value, const std::strin
   RequireArray(value, source_, pointer);
   if (depth > kMaxOutlineDepth) FailAt(source_, pointer, "the outline is nested too deeply");
   std::vector<OutlineItem> items;
-  for (size_t i = 0; i < value.size(); ++i) {
-    JsonObjectReader r(value.at(i), source_, ChildPointer(pointer, i));
+  ForEachElement(value, pointer, [&](const json& element, const std::string& at) {
+    JsonObjectReader r(element, source_, at);
     OutlineItem item;
     if (!r.ReadText("text", item.text)) FailAt(source_, r.pointer(), "the outline item has no text");
-    if (r.ReadInt("page", item.page) && item.page < 0) r.Fail("page", "must not be negative");
-    r.ReadInt("top", item.top);
+    ReadTarget(r, item.page, item.top);
     if (const auto* v = r.Take("children")) item.children = ReadOutline(*v, r.PointerOf("children"), depth + 1);
     r.RejectUnknown("an outline item");
     items.push_back(std::move(item));
-  }
+  });
   return items;
 }
 
 void Loader::ReadAnchors(const json& value, const std::string& pointer, Anchors& anchors) {
-  RequireArray(value, source_, pointer);
-  for (size_t i = 0; i < value.size(); ++i) {
-    JsonObjectReader r(value.at(i), source_, ChildPointer(pointer, i));
+  ForEachElement(value, pointer, [&](const json& element, const std::string& at) {
+    JsonObjectReader r(element, source_, at);
     std::u16string name;
     Anchor anchor;
     if (!r.ReadText("name", name)) FailAt(source_, r.pointer(), "the anchor has no name");
-    if (r.ReadInt("page", anchor.page) && anchor.page < 0) r.Fail("page", "must not be negative");
-    r.ReadInt("top", anchor.top);
+    ReadTarget(r, anchor.page, anchor.top);
     r.RejectUnknown("an anchor");
     anchors.Add(name, anchor);
-  }
+  });
 }
 
 }  // namespace
@@ -566,11 +569,9 @@ std::unique_ptr<Report> LoadReportJson(std::string_view text, const std::string&
 }
 
 std::unique_ptr<Report> LoadReportFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  if (in) data << in.rdbuf();
-  if (!in || fs::is_directory(path)) throw ReportFileError(path + ": the report file cannot be read");
-  auto report = LoadReportJson(data.str(), path, fs::path(path).parent_path().string());
+  const auto data = ReadWholeFile(path);
+  if (!data) throw ReportFileError(path + ": the report file cannot be read");
+  auto report = LoadReportJson(*data, path, fs::path(path).parent_path().string());
   report->file_name = path;
   return report;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/truetype/truetype_error.h"
 #include "pdf/truetype/truetype_font.h"
 #include "tests/support/test_support.h"
 
@@ -61,6 +63,16 @@ inline uint32_t TableLength(const std::vector<uint8_t>& font, const std::string&
 inline std::vector<uint8_t> TableBytes(const std::vector<uint8_t>& font, const std::string& tag) {
   uint32_t offset = TableOffset(font, tag);
   return std::vector<uint8_t>(font.begin() + offset, font.begin() + offset + TableLength(font, tag));
+}
+
+// The message of the TrueTypeError the action raises, or `none` when it raises nothing.
+inline std::string ErrorOf(const std::function<void()>& action, const std::string& none = "(no error)") {
+  try {
+    action();
+  } catch (const TrueTypeError& error) {
+    return error.what();
+  }
+  return none;
 }
 
 // Records warnings; the callbacks it hands out stay valid after it is gone.

@@ -13,6 +13,7 @@
 namespace kx::pdf::truetype {
 namespace {
 
+using test::ErrorOf;
 using test::FindRecord;
 using test::GetU16;
 using test::GetU32;
@@ -25,14 +26,13 @@ using test::WarningRecorder;
 // Packs glyphs 3, 30, 32 and 36 of the data; returns the error message, or
 // "(packed)".
 std::string PackError(const std::vector<uint8_t>& data) {
-  try {
-    TrueTypeCollection collection(WarningRecorder().Callback());
-    collection.Initialize(data);
-    collection.PackFont(u"KX Test", false, false, {3, 30, 32, 36});
-  } catch (const TrueTypeError& error) {
-    return error.what();
-  }
-  return "(packed)";
+  return ErrorOf(
+      [&] {
+        TrueTypeCollection collection(WarningRecorder().Callback());
+        collection.Initialize(data);
+        collection.PackFont(u"KX Test", false, false, {3, 30, 32, 36});
+      },
+      "(packed)");
 }
 
 struct DamageCase {

@@ -11,6 +11,7 @@
 namespace kx::pdf::truetype {
 namespace {
 
+using test::ErrorOf;
 using test::FindRecord;
 using test::GetU16;
 using test::GetU32;
@@ -19,15 +20,6 @@ using test::SetU16;
 using test::SetU32;
 using test::TableOffset;
 using test::WarningRecorder;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TrueTypeError& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 TEST(TrueTypeReaderTest, SingleFontGivesOneFont) {
   TrueTypeCollection collection;
