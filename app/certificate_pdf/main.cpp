@@ -12,16 +12,17 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
+#include "app/command_line_run.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
@@ -34,8 +35,7 @@ namespace fs = std::filesystem;
 using kx::platform::Utf16ToUtf8;
 using kx::platform::Utf8ToUtf16;
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using kx::app::kExitFailed;
 
 constexpr char kWrongTokenMessage[] =
     "Error: the launch argument was not accepted. Kestrolux starts this program from its 'Print Certificate' "
@@ -206,17 +206,6 @@ int main(int argc, char** argv) {
   output->excludes(names);
   kx::app::AddPdfExportOptions(app, options.pdf);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : kExitUsage;
-  }
-
-  try {
-    return options.names_file.empty() ? WriteOne(options) : WriteBatch(options);
-  } catch (const std::exception& e) {
-    std::cerr << "Error: " << e.what() << "\n";
-    return kExitFailed;
-  }
+  return kx::app::ParseAndRun(app, argc, argv,
+                              [&] { return options.names_file.empty() ? WriteOne(options) : WriteBatch(options); });
 }

@@ -6,11 +6,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "app/command_line_run.h"
 #include "app/pdf_export_options.h"
 #include "pdf/pdf_export.h"
 #include "report/report_exporter.h"
@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using kx::app::kExitFailed;
 
 // The report's file name with ".pdf", in the current folder.
 std::string DefaultOutput(const std::string& report_path) {
@@ -59,17 +58,5 @@ int main(int argc, char** argv) {
   app.add_option("-o,--output", output, "PDF file to write (default: the report's name with .pdf, here)");
   kx::app::AddPdfExportOptions(app, options);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : kExitUsage;
-  }
-
-  try {
-    return Run(report_path, output, options);
-  } catch (const std::exception& e) {
-    std::cerr << "Error: " << e.what() << "\n";
-    return kExitFailed;
-  }
+  return kx::app::ParseAndRun(app, argc, argv, [&] { return Run(report_path, output, options); });
 }

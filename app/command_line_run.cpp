@@ -1,0 +1,24 @@
+#include "app/command_line_run.h"
+
+#include <exception>
+#include <iostream>
+
+namespace kx::app {
+
+int ParseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>& run) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : kExitUsage;
+  }
+
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace kx::app
