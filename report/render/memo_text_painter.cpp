@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPen>
 #include <QString>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,21 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The PDF writer sets text at the font's whole point size (a 23-pixel font becomes
+// 17 points, 22.67 pixels) while lines are measured at the pixel height. QFont pixel
+// sizes are whole numbers, so glyphs are drawn from a font kGlyphScale times larger,
+// scaled down: at three times, one point is exactly four pixels.
+constexpr double kGlyphScale = 3;
+constexpr int kScaledPixelsPerPoint = 4;
+
+int ScaledEmPixels(const ReportFont& font) {
+  const int size = font.Size();
+  return size > 0 ? size * kScaledPixelsPerPoint : static_cast<int>(font.EmPixels() * kGlyphScale);
+}
+
 QFont QtFont(const ReportFont& font, double char_spacing) {
   QFont q(ToQString(font.name));
-  q.setPixelSize(static_cast<int>(font.EmPixels()));
+  q.setPixelSize(std::max(1, ScaledEmPixels(font)));
   q.setBold(font.bold());
   q.setItalic(font.italic());
   q.setUnderline(font.style & kFsUnderline);
@@ -33,7 +46,7 @@ QFont QtFont(const ReportFont& font, double char_spacing) {
   // Widths as the layout measured them: no kerning, no hinting.
   q.setKerning(false);
   q.setHintingPreference(QFont::PreferNoHinting);
-  if (char_spacing != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, char_spacing);
+  if (char_spacing != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, char_spacing * kGlyphScale);
   return q;
 }
 
@@ -134,12 +147,15 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
   painter.setPen(ToQColor(memo.font.color == kClNone ? kClBlack : memo.font.color));
   unsigned html_style = memo.font.style;
   for (const auto& line : placed) {
-    const QPointF at(line.x, line.y);
+    painter.save();
+    painter.translate(line.x, line.y);
+    painter.scale(1 / kGlyphScale, 1 / kGlyphScale);
     if (memo.allow_html_tags) {
-      DrawHtmlLine(painter, font, html_style, line.text, at);
+      DrawHtmlLine(painter, font, html_style, line.text, QPointF(0, 0));
     } else {
-      painter.drawText(at, ToQString(line.text));
+      painter.drawText(QPointF(0, 0), ToQString(line.text));
     }
+    painter.restore();
   }
 }
 

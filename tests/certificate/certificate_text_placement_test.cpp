@@ -1,0 +1,198 @@
+// The certificate's two lines of text where a PDF reader shows them against where
+// the preview paints them: the blue ink of each memo, page for page at 96 dpi,
+// must agree to a pixel, whether the fonts are embedded or left to the reader.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "certificate/certificate_fill.h"
+#include "certificate/certificate_painter.h"
+#include "certificate/certificate_template.h"
+#include "pdf/pdf_export.h"
+#include "report/report.h"
+#include "report/report_exporter.h"
+#include "tests/support/qt_test_app.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using kx::report::MemoView;
+using kx::report::ReportPage;
+
+// Where a memo's ink lies: its bounding box (inclusive pixel edges) and the
+// centroids of its column and row profiles, each pixel weighted by how much its
+// blue exceeds its red and green.
+struct Ink {
+  int left = 0, right = -1, top = 0, bottom = -1;
+  double centroid_x = 0, centroid_y = 0;
+  long pixels = 0;
+};
+
+// Anti-aliased blue on white keeps red and green equal and below blue by the
+// coverage; the threshold leaves out the faint fringe whose extent differs from
+// one rasteriser to the next.
+constexpr int kInkThreshold = 96;
+constexpr int kBoxGrowth = 4;
+
+// Names a folder to keep the documents and both images in, for a look by eye.
+constexpr char kKeepImages[] = "KX_KEEP_PLACEMENT_IMAGES";
+
+int BlueExcess(QRgb p) { return qBlue(p) - std::max(qRed(p), qGreen(p)); }
+
+Ink FindInk(const QImage& image, const MemoView& memo) {
+  const int x0 = std::max(0, static_cast<int>(std::floor(memo.abs_left)) - kBoxGrowth);
+  const int y0 = std::max(0, static_cast<int>(std::floor(memo.abs_top)) - kBoxGrowth);
+  const int x1 = std::min(image.width() - 1, static_cast<int>(std::ceil(memo.abs_left + memo.width)) + kBoxGrowth);
+  const int y1 = std::min(image.height() - 1, static_cast<int>(std::ceil(memo.abs_top + memo.height)) + kBoxGrowth);
+  Ink ink;
+  ink.left = image.width();
+  ink.top = image.height();
+  double sum = 0, sum_x = 0, sum_y = 0;
+  for (int y = y0; y <= y1; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = x0; x <= x1; ++x) {
+      const int excess = BlueExcess(row[x]);
+      if (excess < kInkThreshold) continue;
+      ++ink.pixels;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+      sum += excess;
+      sum_x += excess * (x + 0.5);
+      sum_y += excess * (y + 0.5);
+    }
+  }
+  if (sum > 0) {
+    ink.centroid_x = sum_x / sum;
+    ink.centroid_y = sum_y / sum;
+  }
+  return ink;
+}
+
+std::string Describe(const Ink& ink) {
+  char text[160];
+  std::snprintf(text, sizeof text, "[%d..%d] x [%d..%d], centroid (%.2f, %.2f), %ld pixels", ink.left, ink.right,
+                ink.top, ink.bottom, ink.centroid_x, ink.centroid_y, ink.pixels);
+  return text;
+}
+
+class CertificateTextPlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kx::test::EnsureQApplication();
+    template_ = kx::certificate::LoadCertificateTemplate();
+    kx::certificate::FillCertificate(*template_.report, u"John Smith", QDate(2026, 12, 16),
+                                     QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(template_.report->PrepareReport()) << template_.report->error_text;
+    ASSERT_EQ(template_.report->prepared_pages().size(), 1u);
+    painter_ = kx::certificate::MakeCertificatePainter();
+    exporter_.filter().show_dialog = false;
+    exporter_.new_guid_text = [] { return std::string("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"); };
+    exporter_.clock = [] { return std::time_t(1700000000); };
+    exporter_.painter = painter_.get();
+  }
+
+  ReportPage& Page() { return *template_.report->prepared_pages().front(); }
+
+  MemoView& Memo(const char* name) {
+    auto* memo = dynamic_cast<MemoView*>(Page().FindObject(name));
+    if (!memo) throw std::runtime_error(std::string("no memo ") + name);
+    return *memo;
+  }
+
+  // Page 1 of the exported document as pdftoppm shows it at 96 dpi.
+  QImage ShowInReader(bool embedded_fonts) {
+    exporter_.settings().embedded_fonts = embedded_fonts;
+    std::ostringstream out;
+    exporter_.filter().stream = &out;
+    std::string error;
+    kx::report::ExportEnvironment env;
+    env.show_error = [&](const std::string&, const std::string& text) { error = text; };
+    EXPECT_TRUE(kx::report::ExportReport(*template_.report, exporter_, env)) << error;
+    const auto pdf_path = dir_ / "certificate.pdf";
+    kx::test::WriteFile(pdf_path, out.str());
+    if (const char* keep = std::getenv(kKeepImages)) {
+      kx::test::WriteFile(std::filesystem::path(keep) / (embedded_fonts ? "embedded.pdf" : "not-embedded.pdf"),
+                          out.str());
+    }
+    const auto png = (dir_ / "shown").string();
+    const auto r = kx::test::RunCommand({"pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile",
+                                         pdf_path.string(), png});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+  }
+
+  QImage Paint() {
+    QImage image(1056, 816, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter_->PaintPage(painter, Page(), 0, 1.0);
+    return image;
+  }
+
+  kx::certificate::CertificateTemplate template_;
+  std::unique_ptr<kx::report::render::QtViewPainter> painter_;
+  kx::pdf::PdfExport exporter_;
+  kx::test::TempDir dir_;
+};
+
+TEST_F(CertificateTextPlacementTest, ReaderShowsBothLinesWithinAPixelOfThePreview) {
+  if (!kx::test::HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  EXPECT_EQ(Memo(kx::certificate::kNameMemo).text, u"JOHN SMITH");
+  EXPECT_EQ(Memo(kx::certificate::kDateMemo).text, u"Granted: December 16, 2026");
+
+  for (bool embedded : {true, false}) {
+    SCOPED_TRACE(embedded ? "fonts embedded" : "fonts not embedded");
+    const QImage shown = ShowInReader(embedded);
+    ASSERT_EQ(shown.width(), 1056);
+    ASSERT_EQ(shown.height(), 816);
+    const QImage painted = Paint();
+    if (const char* keep = std::getenv(kKeepImages)) {
+      shown.save(QString("%1/shown-%2.png").arg(keep).arg(embedded));
+      painted.save(QString("%1/painted-%2.png").arg(keep).arg(embedded));
+    }
+
+    for (const char* name : {kx::certificate::kNameMemo, kx::certificate::kDateMemo}) {
+      SCOPED_TRACE(name);
+      const MemoView& memo = Memo(name);
+      const Ink pdf = FindInk(shown, memo);
+      const Ink qt = FindInk(painted, memo);
+      // Both must have drawn a whole line of text, not a speck.
+      ASSERT_GT(pdf.pixels, 300) << Describe(pdf);
+      ASSERT_GT(qt.pixels, 300) << Describe(qt);
+      const int d_left = pdf.left - qt.left, d_right = pdf.right - qt.right;
+      const int d_top = pdf.top - qt.top, d_bottom = pdf.bottom - qt.bottom;
+      const double d_cx = pdf.centroid_x - qt.centroid_x, d_cy = pdf.centroid_y - qt.centroid_y;
+      char figures[200];
+      std::snprintf(figures, sizeof figures,
+                    "PDF minus painter: left %+d right %+d top %+d bottom %+d centroid x %+.2f y %+.2f", d_left,
+                    d_right, d_top, d_bottom, d_cx, d_cy);
+      const std::string report = std::string(embedded ? "embedded " : "not embedded ") + name + ": " + figures +
+                                 "\n  PDF     " + Describe(pdf) + "\n  painter " + Describe(qt);
+      std::printf("%s\n", report.c_str());
+      RecordProperty(std::string(name) + (embedded ? "_embedded" : "_not_embedded"), figures);
+      EXPECT_LE(std::abs(d_left), 1) << report;
+      EXPECT_LE(std::abs(d_right), 1) << report;
+      EXPECT_LE(std::abs(d_top), 1) << report;
+      EXPECT_LE(std::abs(d_bottom), 1) << report;
+      EXPECT_LE(std::abs(d_cx), 1.0) << report;
+      EXPECT_LE(std::abs(d_cy), 1.0) << report;
+    }
+  }
+}
+
+}  // namespace
