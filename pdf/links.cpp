@@ -34,15 +34,6 @@ std::string Utf16ToAsciiBytes(std::u16string_view text) {
   return bytes;
 }
 
-std::string Utf16BeBytes(std::u16string_view text) {
-  std::string bytes;
-  for (char16_t c : text) {
-    bytes += static_cast<char>(c >> 8);
-    bytes += static_cast<char>(c & 0xFF);
-  }
-  return bytes;
-}
-
 struct OutlineNode {
   std::uint32_t number = 0;
   int dest = -1;
@@ -114,7 +105,7 @@ void Links::RecordLink(PdfExport& exporter, const std::u16string& url, const std
     if (!exporter.protection().enabled()) {
       annot.hyperlink = LinkString(url);
     } else {
-      const std::string bytes = IsLiteralLink(url) ? Utf16ToAsciiBytes(url) : Utf16BeBytes(url);
+      const std::string bytes = IsLiteralLink(url) ? Utf16ToAsciiBytes(url) : Utf16Be(url);
       annot.hyperlink = "(" + exporter.protection().EncryptString(bytes, annot.number) + ")";
     }
   }

@@ -9,6 +9,7 @@
 #include "pdf/deflate.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
+#include "pdf/vector_drawing.h"
 #include "platform/desktop_open.h"
 #include "platform/guid.h"
 #include "report/report.h"
@@ -94,16 +95,7 @@ void PdfExport::StartPage(report::ReportPage& page, int index) {
   page_.margin_left = Real(page.left_margin) * 0.05L;
   page_.margin_top = Real(page.top_margin) * 0.05L;
   content_.Clear();
-  if (page.color != report::kClNone) {
-    constexpr Real kPointsPerMm = 2.8346456692913384L;
-    const std::string pc = PdfPageColor(page.color);
-    const std::string left = PdfNumber(Real(page.left_margin) * kPointsPerMm);
-    const std::string bottom = PdfNumber(Real(page.bottom_margin) * kPointsPerMm);
-    const std::string right = PdfNumber(page_.width - Real(page.right_margin) * kPointsPerMm);
-    const std::string top = PdfNumber(page_.height - Real(page.top_margin) * kPointsPerMm);
-    content_.Write(PdfNumber(0) + " w\r\n" + pc + " RG\r\n" + pc + " rg\r\n" + left + " " + bottom + " m\r\n" + right +
-                   " " + bottom + " l\r\n" + right + " " + top + " l\r\n" + left + " " + top + " l\r\nB\r\n");
-  }
+  if (page.color != report::kClNone) PageFill(*this, page);
 }
 
 void PdfExport::ExportObject(report::ReportObject& object) {

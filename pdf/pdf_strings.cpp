@@ -40,14 +40,17 @@ std::string HexUtf16(std::u16string_view text) {
 
 std::string HexTextString(std::u16string_view text) { return "<FEFF" + HexUtf16(text) + ">"; }
 
-std::string Utf16BeWithBom(std::u16string_view text) {
-  std::string out = "\xFE\xFF";
+std::string Utf16Be(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
   for (char16_t u : text) {
     out += static_cast<char>(u >> 8);
     out += static_cast<char>(u & 0xFF);
   }
   return out;
 }
+
+std::string Utf16BeWithBom(std::u16string_view text) { return "\xFE\xFF" + Utf16Be(text); }
 
 bool IsLiteralLink(std::u16string_view text) {
   int open = 0;

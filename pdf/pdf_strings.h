@@ -20,15 +20,15 @@ std::string HexUtf16(std::u16string_view text);
 // "<FEFF" + HexUtf16 + ">": an information string of an unprotected document.
 std::string HexTextString(std::u16string_view text);
 
-// FE FF followed by the text as UTF-16 big-endian bytes.
+// The text as UTF-16 big-endian bytes, and the same after the byte-order mark FE FF.
+std::string Utf16Be(std::u16string_view text);
 std::string Utf16BeWithBom(std::u16string_view text);
 
 // The token of a link target: a literal when the text is printable ASCII with balanced
 // parentheses, else hexadecimal UTF-16 without a byte-order mark.
 std::string LinkString(std::u16string_view text);
 
-// The bytes a link token carries before it is written: the literal's characters, or
-// the UTF-16 big-endian bytes of the hexadecimal form (used when the token is encrypted).
+// Whether LinkString writes the text as a literal (printable ASCII, balanced parentheses).
 bool IsLiteralLink(std::u16string_view text);
 
 }  // namespace kx::pdf

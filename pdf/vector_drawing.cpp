@@ -189,6 +189,19 @@ void DrawCheckMark(PdfExport& exporter, const report::CheckBoxView& check) {
   out.Write(check.color == kClNone ? "S\r\n" : "B\r\n");
 }
 
+void PageFill(PdfExport& exporter, const report::ReportPage& page) {
+  constexpr Real kPointsPerMm = 2.8346456692913384L;
+  const PageGeometry& g = exporter.page();
+  const std::string pc = PdfPageColor(page.color);
+  const std::string left = PdfNumber(Real(page.left_margin) * kPointsPerMm);
+  const std::string bottom = PdfNumber(Real(page.bottom_margin) * kPointsPerMm);
+  const std::string right = PdfNumber(g.width - Real(page.right_margin) * kPointsPerMm);
+  const std::string top = PdfNumber(g.height - Real(page.top_margin) * kPointsPerMm);
+  exporter.content().Write(PdfNumber(0) + " w\r\n" + pc + " RG\r\n" + pc + " rg\r\n" + left + " " + bottom +
+                           " m\r\n" + right + " " + bottom + " l\r\n" + right + " " + top + " l\r\n" + left + " " +
+                           top + " l\r\nB\r\n");
+}
+
 void PdfExport::DrawFrameLines(const report::View& view, const BoxTexts& box) {
   const auto& frame = view.frame;
   if (frame.typ == 0 || frame.color == kClNone) return;
