@@ -3,10 +3,15 @@
 //
 // One copy runs per user; a second start brings the running copy's window to the front
 // and ends. Every path ends with exit status 0.
+//
+// `kestrolux-certificate --version` (that one argument alone) prints the versions and ends
+// without a window: no launch argument can look like it, as the token has no dashes.
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "app/certificate_gui/single_instance.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
+#include "app/version/program_version.h"
 #include "certificate/message_box.h"
 
 namespace {
@@ -48,7 +54,13 @@ void ShowStartupFailure(const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << kx::app::ProgramVersionText("kestrolux-certificate") << std::flush;
+    return 0;
+  }
   QApplication app(argc, argv);
+  // Lets the desktop match the window to the installed menu entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrolux.Certificate"));
   try {
     return Run(app);
   } catch (const std::exception& e) {

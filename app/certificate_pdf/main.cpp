@@ -26,6 +26,7 @@
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
+#include "app/version/program_version.h"
 #include "certificate/certificate_dates.h"
 #include "platform/code_page.h"
 
@@ -192,7 +193,11 @@ int main(int argc, char** argv) {
       "viewer preferences); the options below change them. The month name of the date line follows the\n"
       "regional settings (LANG, LC_TIME).\n\n"
       "Exit status: 0 written, 1 failed, 2 usage error."};
-  app.set_version_flag("--version", "kestrolux-certificate-pdf 1.0");
+  app.set_version_flag("--version", [] {
+    std::string text = kx::app::ProgramVersionText("kestrolux-certificate-pdf");
+    text.pop_back();  // CLI11 ends the line itself
+    return text;
+  });
   Options options;
   app.add_option("LAUNCH_ARGUMENT", options.launch_argument,
                  "\"TOKEN NAME\" as one argument (TOKEN alone with --names)")
@@ -205,6 +210,7 @@ int main(int argc, char** argv) {
   output_dir->needs(names);
   output->excludes(names);
   kx::app::AddPdfExportOptions(app, options.pdf);
+  app.get_option("--embed-fonts")->description("Embed font subsets (default: on, as the save command stores it)");
 
   return kx::app::ParseAndRun(app, argc, argv,
                               [&] { return options.names_file.empty() ? WriteOne(options) : WriteBatch(options); });

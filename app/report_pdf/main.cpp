@@ -2,6 +2,7 @@
 //
 //   report-pdf REPORT.json [-o OUT.pdf] [export options]
 //
+// Fonts are embedded unless --no-embed-fonts is given.
 // Exit status: 0 written, 1 failed (message on standard error), 2 usage error.
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@
 
 #include "app/command_line_run.h"
 #include "app/pdf_export_options.h"
+#include "app/version/program_version.h"
 #include "pdf/pdf_export.h"
 #include "report/report_exporter.h"
 #include "report/report_json.h"
@@ -36,6 +38,9 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
   exporter.filter().show_dialog = false;
   exporter.filter().show_progress = false;
   exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
+  // Fonts named but not embedded come out as wrong glyphs through Ghostscript and CUPS,
+  // so the program embeds them unless told otherwise.
+  exporter.settings().embedded_fonts = true;
   kx::app::ApplyPdfExportOptions(options, exporter);
 
   kx::report::ExportEnvironment environment;
@@ -57,6 +62,13 @@ int main(int argc, char** argv) {
   app.add_option("REPORT", report_path, "Report file (JSON)")->required();
   app.add_option("-o,--output", output, "PDF file to write (default: the report's name with .pdf, here)");
   kx::app::AddPdfExportOptions(app, options);
+  app.get_option("--embed-fonts")
+      ->description("Embed font subsets (default: on; --no-embed-fonts names the fonts without embedding them)");
+  app.set_version_flag("--version", [] {
+    std::string text = kx::app::ProgramVersionText("report-pdf");
+    text.pop_back();  // CLI11 ends the line itself
+    return text;
+  });
 
   return kx::app::ParseAndRun(app, argc, argv, [&] { return Run(report_path, output, options); });
 }

@@ -1,0 +1,13 @@
+#pragma once
+// What `--version` prints: the program, the project version, and the versions of the
+// libraries in use, asked of the libraries at run time where they can tell.
+
+#include <string>
+
+namespace kx::app {
+
+// "<program> <project version>" and one "<library> <version>" line per library, each
+// ending with a newline.
+std::string ProgramVersionText(const std::string& program);
+
+}  // namespace kx::app
