@@ -15,6 +15,7 @@ packages=(
   zbar-tools
   xvfb xauth xdotool xdg-utils x11-utils openbox
   locales
+  desktop-file-utils appstream groff man-db dpkg-dev file lintian
 )
 
 missing=()

@@ -1,28 +1,35 @@
 // Draws the main window's icon: a small certificate sheet with a gold seal and a red
-// ribbon, 32 x 32 pixels in 16 colours.
+// ribbon, 32 x 32 pixels in 16 colours; with a SIZE, the same drawing scaled to SIZE x SIZE
+// in full colour for the desktop's icon theme.
 //
-//   kx-draw-icon OUT.png
+//   kx-draw-icon OUT.png [SIZE]
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+  const int size = argc == 3 ? std::atoi(argv[2]) : 32;
+  if (argc < 2 || argc > 3 || size < 16 || size > 1024) {
+    std::fprintf(stderr, "usage: %s OUT.png [SIZE from 16 to 1024]\n", argv[0]);
     return 2;
   }
 
   const QColor navy(0x1F, 0x2E, 0x4F), paper(0xFB, 0xF7, 0xEC), gold(0xB8, 0x8A, 0x2E), light_gold(0xE3, 0xC7, 0x7A),
       ribbon(0x9E, 0x1B, 0x32), ink(0x55, 0x55, 0x55);
-  QImage image(32, 32, QImage::Format_ARGB32);
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
+    if (argc == 3) {
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(size / 32.0, size / 32.0);
+    }
     // The sheet, with a navy border.
     p.setPen(QPen(navy, 2));
     p.setBrush(paper);
@@ -49,6 +56,14 @@ int main(int argc, char** argv) {
     p.drawEllipse(QPointF(22, 20), 5.5, 5.5);
     p.setBrush(light_gold);
     p.drawEllipse(QPointF(22, 20), 3, 3);
+  }
+
+  if (argc == 3) {
+    if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", argv[1]);
+      return 1;
+    }
+    return 0;
   }
 
   // Sixteen colours: the artwork's own and grey steps between, plus transparency.

@@ -1,0 +1,46 @@
+# cmake -DPROGRAM=path -DNAME=name -DTEMPLATE=bash-completion.in -DOUT=file -P make_bash_completion.cmake
+#
+# Reads the program's --help (CLI11's layout: "  -o,--output TEXT   help") and writes its
+# bash completion: every option name, and which of them take a value.
+
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status
+                ENCODING UTF-8)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
+endif()
+
+set(options)
+set(value_options)
+string(REPLACE "\n" ";" lines "${help}")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^  +(-[^ ]+)( [A-Z][A-Z_:]*)?( |$)")
+    continue()
+  endif()
+  set(takes_value "${CMAKE_MATCH_2}")
+  string(REPLACE "," ";" names "${CMAKE_MATCH_1}")
+  foreach(name IN LISTS names)
+    string(REGEX REPLACE "^!" "" name "${name}")
+    string(REGEX REPLACE "\\{.*\\}$" "" name "${name}")
+    if(NOT name MATCHES "^--?[A-Za-z][-A-Za-z0-9]*$")
+      message(FATAL_ERROR "unexpected option name '${name}' in: ${line}")
+    endif()
+    list(APPEND options ${name})
+    if(takes_value)
+      list(APPEND value_options ${name})
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES options)
+if(NOT options OR NOT value_options)
+  message(FATAL_ERROR "no options found in the --help of ${PROGRAM}")
+endif()
+
+string(REPLACE "-" "_" FUNCTION "${NAME}")
+list(JOIN options "\\n" OPTIONS)
+list(JOIN value_options " | " VALUE_OPTIONS)
+if(NAME STREQUAL "report-pdf")
+  set(POSITIONAL_GLOB "*.json")
+else()
+  set(POSITIONAL_GLOB "")
+endif()
+configure_file(${TEMPLATE} ${OUT} @ONLY)
