@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ struct EmbedCase {
   std::vector<std::string> options;
   bool embedded;
 };
+
+void PrintTo(const EmbedCase& c, std::ostream* os) { *os << c.label; }
 
 class ReportPdfFontsTest : public ::testing::TestWithParam<EmbedCase> {};
 
