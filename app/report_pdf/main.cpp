@@ -35,7 +35,11 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
   kx::pdf::PdfExport exporter;
   exporter.filter().show_dialog = false;
   exporter.filter().show_progress = false;
-  exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
+  if (output == "-") {
+    exporter.filter().stream = &std::cout;
+  } else {
+    exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
+  }
   kx::app::ApplyPdfExportOptions(options, exporter);
 
   kx::report::ExportEnvironment environment;
@@ -55,7 +59,7 @@ int main(int argc, char** argv) {
   std::string output;
   kx::app::PdfExportCliOptions options;
   app.add_option("REPORT", report_path, "Report file (JSON)")->required();
-  app.add_option("-o,--output", output, "PDF file to write (default: the report's name with .pdf, here)");
+  app.add_option("-o,--output", output, "PDF file to write, - for standard output (default: the report's name with .pdf, here)");
   kx::app::AddPdfExportOptions(app, options);
 
   return kx::app::ParseAndRun(app, argc, argv, [&] { return Run(report_path, output, options); });
