@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +45,27 @@ std::vector<std::string> Listing(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Reads everything written into the FIFO; gives up after a minute without a writer or
+// data, so that a failed export cannot hang the test.
+std::string ReadFifo(const fs::path& fifo) {
+  std::string received;
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return received;
+  char buffer[65536];
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 60000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      received.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      break;
+    }
+  }
+  close(fd);
+  return received;
 }
 
 // Runs a program with its standard output and standard error in two files.
@@ -145,12 +167,7 @@ TEST_F(OutputProgramsTest, FifoTargetIsWrittenDirectly) {
   const fs::path fifo = dir_ / "pipe.pdf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] {
-    const int fd = open(fifo.c_str(), O_RDONLY);
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(n));
-    close(fd);
-  });
+  std::thread reader([&] { received = ReadFifo(fifo); });
   const auto r = RunCommand({ReportPdf(), Sample(), "-o", fifo.string()});
   reader.join();
   EXPECT_EQ(r.exit_code, 0) << r.out;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -112,6 +113,27 @@ ChildResult InChild(const std::function<int(std::string&)>& body, bool as_nobody
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+// Reads everything written into the FIFO; gives up after a minute without a writer or
+// data, so that a failed export cannot hang the test.
+std::string ReadFifo(const fs::path& fifo) {
+  std::string received;
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return received;
+  char buffer[65536];
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 60000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      received.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      break;
+    }
+  }
+  close(fd);
+  return received;
 }
 
 void NeedRoot() {
@@ -236,12 +258,7 @@ TEST(OutputTargetTest, FifoIsWrittenDirectlyAndStaysAFifo) {
   const fs::path fifo = dir / "pipe.pdf";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] {
-    const int fd = open(fifo.c_str(), O_RDONLY);
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(n));
-    close(fd);
-  });
+  std::thread reader([&] { received = ReadFifo(fifo); });
   const Outcome outcome = ExportFile(fifo.string());
   reader.join();
   ASSERT_TRUE(outcome.ok) << outcome.error;
@@ -262,6 +279,8 @@ TEST(OutputTargetTest, SocketIsWrittenThroughAConnection) {
   ASSERT_EQ(listen(listener, 1), 0);
   std::string received;
   std::thread reader([&] {
+    pollfd wait{listener, POLLIN, 0};
+    if (poll(&wait, 1, 60000) <= 0) return;  // no connection: the export failed
     const int fd = accept(listener, nullptr, nullptr);
     char buffer[65536];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(n));
