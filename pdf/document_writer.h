@@ -20,6 +20,9 @@ class DocumentWriter {
   void Commit();
   // Drops the output after a failure.
   void Abandon() noexcept;
+  // Whether dropping the output now leaves the target as it was, and whether a write failed.
+  bool Withdrawable() const { return output_ && output_->Withdrawable(); }
+  bool Broken() const { return output_ && output_->Broken(); }
 
   void WriteText(std::string_view text) { output_->Write(text); }
   void WriteBytes(std::string_view bytes) { output_->Write(bytes); }

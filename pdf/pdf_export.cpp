@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 
 #include "pdf/deflate.h"
@@ -51,6 +52,20 @@ std::string TempFolderPdfName(const report::Report* report) {
   return name.string();
 }
 
+// True inside the handler of a failure: the engine finishes the page of a step that
+// failed. A cancel is not a failure (the engine's cancel signal is no std::exception).
+bool HandlingFailure() {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return false;
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::exception&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool PdfExport::Start() {
@@ -61,6 +76,7 @@ bool PdfExport::Start() {
     base.file_name = (std::filesystem::path(base.default_path) / base.file_name).string();
   }
   output_path_ = base.stream ? std::string() : base.file_name;
+  failed_ = false;
 
   writer_.Open(base.stream ? OpenStreamOutput(*base.stream) : OpenFileOutput(base.file_name));
   try {
@@ -85,6 +101,15 @@ void PdfExport::ClearDocumentState() {
 }
 
 void PdfExport::StartPage(report::ReportPage& page, int index) {
+  try {
+    BeginPage(page, index);
+  } catch (const std::exception&) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void PdfExport::BeginPage(report::ReportPage& page, int index) {
   images_.BeginPageImages();
   // Report pixels per millimetre in extended precision, as the designer's constant.
   constexpr Real kPixelsPerMm = 3.77953L;
@@ -101,7 +126,13 @@ void PdfExport::StartPage(report::ReportPage& page, int index) {
 void PdfExport::ExportObject(report::ReportObject& object) {
   if (!object.IsView()) return;
   auto& view = static_cast<report::View&>(object);
-  if (view.printable || filter().export_not_printable) ExportView(view);
+  if (!view.printable && !filter().export_not_printable) return;
+  try {
+    ExportView(view);
+  } catch (const std::exception&) {
+    failed_ = true;
+    throw;
+  }
 }
 
 void PdfExport::WriteStreamBytes(std::string_view bytes, std::uint32_t object_number) {
@@ -118,6 +149,23 @@ std::string PdfExport::TextString(std::u16string_view text, std::uint32_t object
 }
 
 void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
+  if (HandlingFailure()) failed_ = true;
+  // A document that will be dropped, or an output that can no longer be written, gets
+  // no more pages: a second error here would hide the first.
+  if (failed_ && (writer_.Withdrawable() || writer_.Broken())) {
+    content_.Clear();
+    images_.EndPageImages();
+    return;
+  }
+  try {
+    WritePage();
+  } catch (const std::exception&) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void PdfExport::WritePage() {
   const std::uint32_t c = writer_.NewObject();
   writer_.WriteLine(ObjHeader(c));
   writer_.WriteText("<< ");
@@ -179,6 +227,13 @@ void PdfExport::Finish() {
   if (!writer_.is_open()) {
     ClearDocumentState();
     throw PdfOutputError("The document could not be completed");
+  }
+  // A failed export commits nothing where the target can still be left as it was; a
+  // caller's stream or a device already holds the pages, so it gets a complete document.
+  if (failed_ && (writer_.Withdrawable() || writer_.Broken())) {
+    writer_.Abandon();
+    ClearDocumentState();
+    throw PdfOutputError("The export failed; \"" + output_path_ + "\" was not written");
   }
   try {
     for (const auto& font : fonts_.fonts()) fonts_.WriteFontObjects(*this, *font);

@@ -75,6 +75,8 @@ class PdfExport : public report::ExportFilter {
 
  private:
   void ClearDocumentState();
+  void BeginPage(report::ReportPage& page, int index);
+  void WritePage();
   void WriteCatalog(std::uint32_t catalog, std::uint32_t outline_root);
   std::string DateText() const;
 
@@ -89,6 +91,7 @@ class PdfExport : public report::ExportFilter {
   Links links_;
 
   std::string output_path_;
+  bool failed_ = false;  // a step of this export failed: nothing is committed
   std::vector<std::uint32_t> pages_ref_;
   std::vector<Real> page_heights_;
   std::vector<int> page_indexes_;

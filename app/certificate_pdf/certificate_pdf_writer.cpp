@@ -1,6 +1,7 @@
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 
 #include <exception>
+#include <iostream>
 
 #include "certificate/certificate_fill.h"
 #include "certificate/certificate_painter.h"
@@ -39,7 +40,11 @@ std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, cons
     // The settings above already are what the dialogs would have confirmed.
     exporter.filter().show_dialog = false;
     exporter.filter().show_progress = false;
-    exporter.filter().file_name = path;
+    if (path == "-") {
+      exporter.filter().stream = &std::cout;
+    } else {
+      exporter.filter().file_name = path;
+    }
     exporter.filter().page_numbers = page_numbers_;
 
     std::string error;

@@ -32,8 +32,8 @@ class CertificatePdfWriter {
   static pdf::PdfExportSettings DialogStartSettings(const report::Report& report);
   const report::Report& report() const { return *template_.report; }
 
-  // Fills, prepares and writes one certificate. Returns an empty string on success, else
-  // the error message.
+  // Fills, prepares and writes one certificate; `path` "-" is standard output. Returns an
+  // empty string on success, else the error message.
   std::string Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,
                     const std::string& path);
 

@@ -72,7 +72,8 @@ int WriteOne(const Options& options) {
     std::cerr << "Error: " << error << "\n";
     return kExitFailed;
   }
-  std::cout << "Wrote " << fs::absolute(path).string() << "\n";
+  // With "-" standard output holds the document and nothing else.
+  if (path != "-") std::cout << "Wrote " << fs::absolute(path).string() << "\n";
   return 0;
 }
 
@@ -203,7 +204,8 @@ int main(int argc, char** argv) {
                  "\"TOKEN NAME\" as one argument (TOKEN alone with --names)")
       ->required();
   auto* output = app.add_option("-o,--output", options.output,
-                                "PDF file to write (default: \"Kestrolux Certificate - mm.dd.yyyy hh.mm.ss.pdf\" here)");
+                                "PDF file to write, - for standard output (default: \"Kestrolux Certificate - mm.dd.yyyy hh.mm.ss.pdf\" "
+                                "here)");
   auto* names = app.add_option("--names", options.names_file, "UTF-8 file with one recipient name per line");
   auto* output_dir = app.add_option("--output-dir", options.output_dir, "Existing folder for the --names certificates");
   names->needs(output_dir);

@@ -37,7 +37,11 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
   kx::pdf::PdfExport exporter;
   exporter.filter().show_dialog = false;
   exporter.filter().show_progress = false;
-  exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
+  if (output == "-") {
+    exporter.filter().stream = &std::cout;
+  } else {
+    exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
+  }
   // Fonts named but not embedded come out as wrong glyphs through Ghostscript and CUPS,
   // so the program embeds them unless told otherwise.
   exporter.settings().embedded_fonts = true;
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
   std::string output;
   kx::app::PdfExportCliOptions options;
   app.add_option("REPORT", report_path, "Report file (JSON)")->required();
-  app.add_option("-o,--output", output, "PDF file to write (default: the report's name with .pdf, here)");
+  app.add_option("-o,--output", output, "PDF file to write, - for standard output (default: the report's name with .pdf, here)");
   kx::app::AddPdfExportOptions(app, options);
   app.get_option("--embed-fonts")
       ->description("Embed font subsets (default: on; --no-embed-fonts names the fonts without embedding them)");

@@ -1,0 +1,204 @@
+// The command lines' output files as a careless or unprivileged user meets them:
+// standard output, read-only files, folders without write right, FIFOs and a full disk.
+// After every failure: non-zero exit, a message naming the file and the reason, the
+// previous file byte-identical and no temporary file left.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/launch/launch_token.h"
+#include "platform/code_page.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using kx::test::Fixture;
+using kx::test::ReadFile;
+using kx::test::RunCommand;
+using kx::test::TempDir;
+using kx::test::WriteFile;
+
+const std::string kToken = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken());
+
+std::string ReportPdf() { return std::string(KX_BINARY_DIR) + "/app/report-pdf"; }
+std::string CertificatePdf() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
+std::string Sample() { return Fixture("report/vector_sample.json").string(); }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Reads everything written into the FIFO; gives up after a minute without a writer or
+// data, so that a failed export cannot hang the test.
+std::string ReadFifo(const fs::path& fifo) {
+  std::string received;
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return received;
+  char buffer[65536];
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 60000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      received.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      break;
+    }
+  }
+  close(fd);
+  return received;
+}
+
+// Runs a program with its standard output and standard error in two files.
+int RunSplit(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Offscreen(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"env", "QT_QPA_PLATFORM=offscreen", "LC_ALL=", "LANG=en_US.UTF-8"});
+  return argv;
+}
+
+class OutputProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(ReportPdf()) || !fs::exists(CertificatePdf())) GTEST_SKIP() << "build the programs first";
+    if (!kx::test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  }
+  void ExpectQpdfAccepts(const fs::path& pdf) {
+    const auto r = RunCommand({"qpdf", "--check", pdf.string()});
+    EXPECT_EQ(r.exit_code, 0) << pdf << "\n" << r.out;
+  }
+  TempDir dir_;
+};
+
+TEST_F(OutputProgramsTest, DashWritesTheDocumentToStandardOutput) {
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"report-pdf", {ReportPdf(), Sample(), "-o", "-"}},
+      {"certificate", Offscreen({CertificatePdf(), kToken + " Ada", "-o", "-"})},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / "stdout.pdf";
+    const fs::path err = dir_ / "stderr.txt";
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir_ / "cwd");
+    fs::current_path(dir_ / "cwd");
+    const int status = RunSplit(c.argv, out, err);
+    fs::current_path(before);
+    EXPECT_EQ(status, 0) << c.name << ": " << ReadFile(err);
+    EXPECT_TRUE(ReadFile(out).starts_with("%PDF-1.5\r\n")) << c.name;
+    ExpectQpdfAccepts(out);
+    EXPECT_TRUE(fs::is_empty(dir_ / "cwd")) << c.name << ": no file named '-' or anything else";
+  }
+}
+
+// As "nobody" (root may write anything): a 0444 file is refused and stays as it was.
+TEST_F(OutputProgramsTest, ReadOnlyTargetIsRefusedForAnUnprivilegedUser) {
+  if (geteuid() != 0 || !kx::test::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  fs::permissions(dir_.path(), fs::perms::all);
+  const fs::path target = dir_ / "readonly.pdf";
+  WriteFile(target, "the user's previous document");
+  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  const auto r = RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ReportPdf(), Sample(),
+                             "-o", target.string()});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Cannot create file \"" + target.string() + "\". Permission denied")) << r.out;
+  EXPECT_EQ(ReadFile(target), "the user's previous document");
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"readonly.pdf"}));
+}
+
+TEST_F(OutputProgramsTest, WritableFileInAFolderWithoutWriteRightIsWrittenInPlace) {
+  if (geteuid() != 0 || !kx::test::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  const fs::path target = dir_ / "mine.pdf";
+  WriteFile(target, "old");
+  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  const auto r = RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ReportPdf(), Sample(),
+                             "-o", target.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  ExpectQpdfAccepts(target);
+  EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"mine.pdf"}));
+}
+
+TEST_F(OutputProgramsTest, FifoTargetIsWrittenDirectly) {
+  const fs::path fifo = dir_ / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFifo(fifo); });
+  const auto r = RunCommand({ReportPdf(), Sample(), "-o", fifo.string()});
+  reader.join();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  WriteFile(dir_ / "received.pdf", received);
+  ExpectQpdfAccepts(dir_ / "received.pdf");
+}
+
+// A small tmpfs in a private mount namespace: the certificate (several megabytes) does
+// not fit, and the first error, not a follow-up one, reaches the user.
+TEST_F(OutputProgramsTest, FullDiskIsReportedWithTheFileName) {
+  if (geteuid() != 0 || !kx::test::HaveProgram("unshare")) GTEST_SKIP() << "needs root and unshare";
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  const std::string target = (disk / "certificate.pdf").string();
+  const std::string script =
+      "mount -t tmpfs -o size=256k tmpfs \"$1\" || exit 77\n"
+      "printf 'the previous document' > \"$2\"\n"
+      "before=$(sha256sum < \"$2\")\n"
+      "\"$3\" \"$4\" -o \"$2\"; status=$?\n"
+      "echo \"status=$status\"\n"
+      "[ \"$(sha256sum < \"$2\")\" = \"$before\" ] && echo unchanged\n"
+      "echo \"files=$(ls -A \"$1\" | tr '\\n' ' ')\"\n";
+  const auto r = RunCommand(Offscreen({"unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
+                                       disk.string(), target, CertificatePdf(), kToken + " Ada"}));
+  if (r.exit_code == 77) GTEST_SKIP() << "no tmpfs in a private mount namespace: " << r.out;
+  EXPECT_TRUE(Contains(r.out, "status=1\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Cannot write file \"" + target + "\". No space left on device")) << r.out;
+  EXPECT_FALSE(Contains(r.out, "already closed")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "unchanged\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "files=certificate.pdf \n")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,572 @@
+// Where an export's file goes: links, modes, owners, hard links, FIFOs, sockets and
+// devices, targets the user may not write, folders without room for a temporary file,
+// failures inside the page loop, signals, and offsets in a caller's stream.
+//
+// Cases that depend on permissions run in a child process that has become the
+// unprivileged user "nobody" (root ignores permissions).
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "pdf/pdf_error.h"
+#include "pdf/pdf_output.h"
+#include "report/report_error.h"
+#include "tests/pdf/pdf_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace kx::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AddView;
+using test::MakeReport;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+struct Outcome {
+  bool ok = false;
+  std::string error;  // what the engine's error report showed
+};
+
+// Exports a small report of `pages` pages to `path`.
+Outcome ExportFile(const std::string& path, int pages = 2, const std::function<void(report::Report&)>& extra = {}) {
+  auto r = MakeReport(pages);
+  for (int i = 0; i < pages; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0).name = "line" + std::to_string(i + 1);
+  if (extra) extra(*r);
+  r->PrepareReport();
+  PdfExport e;
+  test::Quiet(e);
+  e.filter().file_name = path;
+  Outcome outcome;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string& text) { outcome.error = text; };
+  try {
+    outcome.ok = report::ExportReport(*r, e, env);
+  } catch (const std::exception& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsPdf(const fs::path& file) {
+  const std::string bytes = ReadFile(file);
+  return bytes.starts_with("%PDF-1.5") && bytes.ends_with("%%EOF\r\n");
+}
+
+// Runs `body` in a child process, as "nobody" when asked; the child's text comes back
+// through a pipe so that the parent can show it. Returns the child's exit status, or
+// 128 + signal when a signal ended it.
+struct ChildResult {
+  int status = -1;
+  std::string text;
+};
+ChildResult InChild(const std::function<int(std::string&)>& body, bool as_nobody = false) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {};
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (as_nobody && (setgroups(0, nullptr) != 0 || setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
+                      setresuid(kNobody, kNobody, kNobody) != 0)) {
+      _exit(99);
+    }
+    std::string text;
+    const int status = body(text);
+    (void)!write(pipe_fds[1], text.data(), text.size());
+    _exit(status);
+  }
+  close(pipe_fds[1]);
+  ChildResult result;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.text.append(buffer, size_t(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// Reads everything written into the FIFO; gives up after a minute without a writer or
+// data, so that a failed export cannot hang the test.
+std::string ReadFifo(const fs::path& fifo) {
+  std::string received;
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return received;
+  char buffer[65536];
+  for (;;) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 60000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      received.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      break;
+    }
+  }
+  close(fd);
+  return received;
+}
+
+void NeedRoot() {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+}
+
+// --- targets that are not plain files -----------------------------------------------
+
+TEST(OutputTargetTest, SymbolicLinksAreFollowedAndStayLinks) {
+  const struct {
+    const char* name;
+    const char* link;  // the link's text, relative to the folder
+    const char* real;  // the file it finally names
+    bool real_exists;
+    std::vector<std::string> top;  // what the folder holds afterwards
+    size_t in_sub;                  // how many entries the subfolder holds afterwards
+  } cases[] = {
+      {"beside", "real.pdf", "real.pdf", true, {"out.pdf", "real.pdf", "sub"}, 0},
+      {"other folder", "sub/real.pdf", "sub/real.pdf", true, {"out.pdf", "sub"}, 1},
+      {"chain", "link2", "real.pdf", true, {"link2", "out.pdf", "real.pdf", "sub"}, 0},
+      {"dangling", "sub/new.pdf", "sub/new.pdf", false, {"out.pdf", "sub"}, 1},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "sub");
+    if (c.real_exists) WriteFile(dir / c.real, "old");
+    if (std::string(c.link) == "link2") fs::create_symlink("real.pdf", dir / "link2");
+    fs::create_symlink(c.link, dir / "out.pdf");
+    const Outcome outcome = ExportFile((dir / "out.pdf").string());
+    ASSERT_TRUE(outcome.ok) << c.name << ": " << outcome.error;
+    EXPECT_TRUE(fs::is_symlink(dir / "out.pdf")) << c.name;
+    EXPECT_EQ(fs::read_symlink(dir / "out.pdf"), c.link) << c.name;
+    EXPECT_TRUE(IsPdf(dir / c.real)) << c.name;
+    // The temporary file was made beside the real file and renamed: nothing else is left.
+    EXPECT_EQ(Listing(dir.path()), c.top) << c.name;
+    EXPECT_EQ(Listing(dir / "sub").size(), c.in_sub) << c.name;
+  }
+}
+
+TEST(OutputTargetTest, SymbolicLinkLoopIsRefusedWithTheSystemsReason) {
+  TempDir dir;
+  fs::create_symlink("b.pdf", dir / "a.pdf");
+  fs::create_symlink("a.pdf", dir / "b.pdf");
+  const Outcome outcome = ExportFile((dir / "a.pdf").string());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("Cannot create file \"" + (dir / "a.pdf").string() + "\". Too many levels of symbolic "
+                                                                                   "links"),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST(OutputTargetTest, ReplacedFileKeepsItsModeAndOwner) {
+  const struct {
+    mode_t mode;
+    uid_t owner;  // root may hand the file to another owner; others keep their own
+    gid_t group;
+  } cases[] = {{0600, geteuid(), getegid()}, {0640, geteuid(), getegid()}, {0755, geteuid(), getegid()},
+               {0604, kNobody, kNoGroup}};
+  for (const auto& c : cases) {
+    if (c.owner != geteuid() && geteuid() != 0) continue;
+    TempDir dir;
+    const fs::path target = dir / "keep.pdf";
+    WriteFile(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    ASSERT_EQ(chown(target.c_str(), c.owner, c.group), 0);
+    const Outcome outcome = ExportFile(target.string());
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_TRUE(IsPdf(target));
+  }
+}
+
+TEST(OutputTargetTest, NewFileGetsTheModeTheUmaskAllows) {
+  TempDir dir;
+  const mode_t previous = umask(027);
+  const Outcome outcome = ExportFile((dir / "new.pdf").string());
+  umask(previous);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "new.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A file with two names is rewritten in place once the document is complete, so both
+// names show the new document.
+TEST(OutputTargetTest, HardLinksKeepSharingTheFile) {
+  TempDir dir;
+  WriteFile(dir / "a.pdf", "old");
+  fs::create_hard_link(dir / "a.pdf", dir / "b.pdf");
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "a.pdf").c_str(), &before), 0);
+  const Outcome outcome = ExportFile((dir / "a.pdf").string());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "a.pdf").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_TRUE(IsPdf(dir / "b.pdf"));
+  EXPECT_EQ(ReadFile(dir / "a.pdf"), ReadFile(dir / "b.pdf"));
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST(OutputTargetTest, HardLinkedFileIsUntouchedWhenTheExportFails) {
+  TempDir dir;
+  WriteFile(dir / "a.pdf", "old");
+  fs::create_hard_link(dir / "a.pdf", dir / "b.pdf");
+  const Outcome outcome = ExportFile((dir / "a.pdf").string(), 2, [](report::Report& r) {
+    AddView<report::PictureView>(r, 1, 0, 0, 1e6, 10).name = "huge";
+  });
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(ReadFile(dir / "b.pdf"), "old");
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST(OutputTargetTest, FifoIsWrittenDirectlyAndStaysAFifo) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFifo(fifo); });
+  const Outcome outcome = ExportFile(fifo.string());
+  reader.join();
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(received.starts_with("%PDF-1.5")) << received.substr(0, 20);
+  EXPECT_TRUE(received.ends_with("%%EOF\r\n"));
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pipe.pdf"}));
+}
+
+TEST(OutputTargetTest, SocketIsWrittenThroughAConnection) {
+  TempDir dir;
+  const fs::path path = dir / "sock.pdf";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  std::string received;
+  std::thread reader([&] {
+    pollfd wait{listener, POLLIN, 0};
+    if (poll(&wait, 1, 60000) <= 0) return;  // no connection: the export failed
+    const int fd = accept(listener, nullptr, nullptr);
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, size_t(n));
+    close(fd);
+  });
+  const Outcome outcome = ExportFile(path.string());
+  reader.join();
+  close(listener);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(fs::is_socket(path));
+  EXPECT_TRUE(received.starts_with("%PDF-1.5"));
+  EXPECT_TRUE(received.ends_with("%%EOF\r\n"));
+}
+
+// A device node made in a private mount namespace on a tmpfs: the machine's /dev is never used.
+TEST(OutputTargetTest, DeviceNodeIsWrittenDirectlyAndStaysADevice) {
+  NeedRoot();
+  TempDir dir;
+  const ChildResult child = InChild([&](std::string& text) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=1m") != 0) {
+      text = std::string("no private mount namespace: ") + std::strerror(errno);
+      return 77;
+    }
+    const fs::path device = dir / "null.pdf";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      text = std::string("mknod: ") + std::strerror(errno);
+      return 77;
+    }
+    const Outcome outcome = ExportFile(device.string());
+    struct stat st {};
+    stat(device.c_str(), &st);
+    text = outcome.error;
+    if (!outcome.ok) return 1;
+    if (!S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 3)) {
+      text = "the device node was replaced";
+      return 2;
+    }
+    if (Listing(dir.path()) != std::vector<std::string>{"null.pdf"}) {
+      text = "a temporary file was left";
+      return 3;
+    }
+    return 0;
+  });
+  if (child.status == 77) GTEST_SKIP() << child.text;
+  EXPECT_EQ(child.status, 0) << child.text;
+}
+
+TEST(OutputTargetTest, FolderAsTargetIsRefused) {
+  TempDir dir;
+  fs::create_directories(dir / "folder.pdf");
+  const Outcome outcome = ExportFile((dir / "folder.pdf").string());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("Cannot create file \"" + (dir / "folder.pdf").string() + "\". Is a directory"),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_TRUE(fs::is_empty(dir / "folder.pdf"));
+}
+
+// --- permissions, as an unprivileged user -------------------------------------------
+
+TEST(OutputTargetTest, ReadOnlyTargetIsRefusedAndUnchanged) {
+  NeedRoot();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path target = dir / "readonly.pdf";
+  WriteFile(target, "the user's previous document");
+  ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  const ChildResult child = InChild(
+      [&](std::string& text) {
+        const Outcome outcome = ExportFile(target.string());
+        text = outcome.error;
+        return outcome.ok ? 1 : 0;
+      },
+      true);
+  EXPECT_EQ(child.status, 0) << "the export should have been refused: " << child.text;
+  EXPECT_EQ(child.text, "Cannot create file \"" + target.string() + "\". Permission denied");
+  EXPECT_EQ(ReadFile(target), "the user's previous document");
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"readonly.pdf"}));
+}
+
+// The folder may not be written (no temporary file, no rename) but the file may: the
+// document is written over the file, and only once it is complete.
+TEST(OutputTargetTest, WritableFileInAFolderWithoutWriteRightIsWrittenInPlace) {
+  NeedRoot();
+  const struct {
+    const char* name;
+    bool fail;  // the export fails inside its second page
+  } cases[] = {{"success", false}, {"failure", true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path target = dir / "mine.pdf";
+    WriteFile(target, "the user's previous document");
+    ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    const ChildResult child = InChild(
+        [&](std::string& text) {
+          const Outcome outcome = ExportFile(target.string(), 2, [&](report::Report& r) {
+            if (c.fail) AddView<report::PictureView>(r, 1, 0, 0, 1e6, 10).name = "huge";
+          });
+          text = outcome.error;
+          return outcome.ok ? 0 : 1;
+        },
+        true);
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"mine.pdf"})) << c.name;
+    if (c.fail) {
+      EXPECT_EQ(child.status, 1) << c.name;
+      EXPECT_NE(child.text.find("\"huge\" is too large"), std::string::npos) << child.text;
+      EXPECT_EQ(ReadFile(target), "the user's previous document") << c.name;
+    } else {
+      EXPECT_EQ(child.status, 0) << child.text;
+      EXPECT_TRUE(IsPdf(target));
+    }
+  }
+}
+
+TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
+  NeedRoot();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path target = dir / "new.pdf";
+  const ChildResult child = InChild(
+      [&](std::string& text) {
+        const Outcome outcome = ExportFile(target.string());
+        text = outcome.error;
+        return outcome.ok ? 1 : 0;
+      },
+      true);
+  EXPECT_EQ(child.status, 0) << child.text;
+  EXPECT_EQ(child.text, "Cannot create file \"" + target.string() + "\". Permission denied");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// --- failures and signals during the export -----------------------------------------
+
+TEST(OutputTargetTest, FailureInsideThePageLoopCommitsNothing) {
+  const struct {
+    const char* name;
+    int failing_page;
+  } cases[] = {{"first page", 0}, {"second page", 1}, {"last page", 2}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path target = dir / "certificate.pdf";
+    WriteFile(target, "the user's previous document");
+    const Outcome outcome = ExportFile(target.string(), 3, [&](report::Report& r) {
+      AddView<report::PictureView>(r, c.failing_page, 0, 0, 1e6, 10).name = "huge";
+    });
+    EXPECT_FALSE(outcome.ok) << c.name;
+    EXPECT_TRUE(outcome.error.starts_with(
+        "The following error(s) have occured:\nThe image of view \"huge\" is too large: "))
+        << c.name << ": " << outcome.error;
+    EXPECT_EQ(ReadFile(target), "the user's previous document") << c.name;
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"certificate.pdf"})) << c.name;
+  }
+}
+
+TEST(OutputTargetTest, CancelledExportKeepsThePagesSoFar) {
+  class Cancelling : public PdfExport {
+   public:
+    void ExportObject(report::ReportObject& object) override {
+      PdfExport::ExportObject(object);
+      if (object.name == "line2") report->terminated = true;
+    }
+  };
+  TempDir dir;
+  const fs::path target = dir / "cancelled.pdf";
+  WriteFile(target, "old");
+  auto r = MakeReport(4);
+  for (int i = 0; i < 4; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0).name = "line" + std::to_string(i + 1);
+  r->PrepareReport();
+  Cancelling e;
+  test::Quiet(e);
+  e.filter().file_name = target.string();
+  bool error_shown = false;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
+  EXPECT_TRUE(report::ExportReport(*r, e, env));
+  EXPECT_FALSE(error_shown);
+  const std::string pdf = ReadFile(target);
+  EXPECT_NE(pdf.find("/Count 2\r\n"), std::string::npos);
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"cancelled.pdf"}));
+}
+
+// The signal arrives while the export is inside its second page, with the temporary
+// file open: the file is removed and the signal ends the process as it would have.
+TEST(OutputTargetTest, SignalsRemoveTheTemporaryFileAndEndTheProcess) {
+  class Interrupted : public PdfExport {
+   public:
+    int signal_number = 0;
+    void ExportObject(report::ReportObject& object) override {
+      PdfExport::ExportObject(object);
+      if (object.name == "line2") raise(signal_number);
+    }
+  };
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    const fs::path target = dir / "interrupted.pdf";
+    WriteFile(target, "the user's previous document");
+    const ChildResult child = InChild([&](std::string&) {
+      auto r = MakeReport(3);
+      for (int i = 0; i < 3; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0).name = "line" + std::to_string(i + 1);
+      r->PrepareReport();
+      Interrupted e;
+      test::Quiet(e);
+      e.signal_number = signal_number;
+      e.filter().file_name = target.string();
+      report::ExportReport(*r, e);
+      return 0;
+    });
+    EXPECT_EQ(child.status, 128 + signal_number) << strsignal(signal_number);
+    EXPECT_EQ(ReadFile(target), "the user's previous document") << strsignal(signal_number);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"interrupted.pdf"})) << strsignal(signal_number);
+  }
+}
+
+// A signal the program ignores (nohup) or handles itself is left to it.
+TEST(OutputTargetTest, IgnoredSignalDoesNotStopTheExport) {
+  TempDir dir;
+  const fs::path target = dir / "nohup.pdf";
+  const ChildResult child = InChild([&](std::string& text) {
+    signal(SIGHUP, SIG_IGN);
+    auto r = MakeReport(2);
+    AddView<report::LineView>(*r, 0, 0, 0, 10, 0).name = "line1";
+    r->PrepareReport();
+    class HangUp : public PdfExport {
+     public:
+      void ExportObject(report::ReportObject& object) override {
+        PdfExport::ExportObject(object);
+        if (object.name == "line1") raise(SIGHUP);
+      }
+    } e;
+    test::Quiet(e);
+    e.filter().file_name = target.string();
+    const bool ok = report::ExportReport(*r, e);
+    struct sigaction after {};
+    sigaction(SIGHUP, nullptr, &after);
+    if (after.sa_handler != SIG_IGN) text = "the ignored disposition was not restored";
+    return ok && text.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(child.status, 0) << child.text;
+  EXPECT_TRUE(IsPdf(target));
+}
+
+// --- a caller's stream ---------------------------------------------------------------
+
+// Offsets are positions in the stream, which already held bytes before the export.
+TEST(OutputTargetTest, OffsetsInACallersStreamCountItsEarlierBytes) {
+  for (const std::string& prefix : {std::string(), std::string("earlier bytes\n"), std::string(1000, 'x')}) {
+    auto r = MakeReport(2);
+    AddView<report::LineView>(*r, 0, 0, 0, 10, 0);
+    r->PrepareReport();
+    PdfExport e;
+    test::Quiet(e);
+    std::ostringstream out;
+    out << prefix;
+    e.filter().stream = &out;
+    ASSERT_TRUE(report::ExportReport(*r, e));
+    const std::string all = out.str();
+    ASSERT_TRUE(all.starts_with(prefix + "%PDF-1.5\r\n"));
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(all, m, std::regex("startxref\r\n(\\d+)\r\n%%EOF\r\n$")));
+    const size_t start_xref = std::stoul(m[1]);
+    ASSERT_EQ(all.compare(start_xref, 6, "xref\r\n"), 0) << "startxref " << start_xref << " with prefix of "
+                                                          << prefix.size();
+    // Every in-use entry points at its own object's header.
+    const std::string table = all.substr(start_xref);
+    std::regex entry("(\\d{10}) 00000 n\r\n");
+    int number = 0;
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), entry); it != std::sregex_iterator(); ++it) {
+      ++number;
+      const size_t offset = std::stoul((*it)[1]);
+      const std::string header = std::to_string(number) + " 0 obj";
+      EXPECT_EQ(all.compare(offset, header.size(), header), 0) << "object " << number << " at " << offset;
+    }
+    EXPECT_GT(number, 4);
+  }
+}
+
+}  // namespace
+}  // namespace kx::pdf
