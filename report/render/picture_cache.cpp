@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include "report/render/jpeg_picture.h"
+
 namespace kx::report::render {
 
 namespace {
@@ -32,6 +34,17 @@ bool IsTruncatedJpeg(const std::string& bytes) {
   return bytes.find("\xFF\xD9", scan) == std::string::npos;
 }
 
+QSize ReadNaturalSize(const std::string& bytes) {
+  // A JPEG's header is read without loading an image plugin.
+  const QSize jpeg = JpegPictureSize(bytes);
+  if (!jpeg.isEmpty()) return jpeg;
+  QByteArray data = View(bytes);
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return reader.size();
+}
+
 }  // namespace
 
 PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>& bytes, QSize size,
@@ -50,11 +63,7 @@ QSize PictureCache::NaturalSize(const std::shared_ptr<const std::string>& bytes)
   for (const auto& e : entries_) {
     if (SameSource(e.source, e.address, bytes)) return e.natural;
   }
-  QByteArray data = View(*bytes);
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize natural = reader.size();
+  const QSize natural = ReadNaturalSize(*bytes);
   entries_.push_back(Entry{bytes, bytes.get(), natural, QSize(), QImage::Format_Invalid, QImage()});
   return natural;
 }
@@ -75,20 +84,28 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
     }
   }
 
+  if (IsTruncatedJpeg(*bytes)) {
+    entries_.push_front(Entry{bytes, bytes.get(), ReadNaturalSize(*bytes), size, format, QImage()});
+    return {};
+  }
+  // Most pictures are JPEGs: decoded and reduced in one streaming pass.
+  QImage image = DecodeJpegPicture(*bytes, size, format, jpeg_scratch_);
+  if (!image.isNull()) {
+    ++decodes_;
+    entries_.push_front(Entry{bytes, bytes.get(), JpegPictureSize(*bytes), size, format, image});
+    return image;
+  }
+
   QByteArray data = View(*bytes);
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize natural = reader.size();
-  if (IsTruncatedJpeg(*bytes)) {
-    entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, QImage()});
-    return {};
-  }
   // The reader scales by area averaging (JPEG first by its own 1/2, 1/4, 1/8
   // reduction, which averages as well), so the full-size picture is never kept.
   reader.setScaledSize(size);
   reader.setQuality(100);
-  QImage image = reader.read();
+  image = reader.read();
   ++decodes_;
   if (!image.isNull() && image.size() != size) {
     image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

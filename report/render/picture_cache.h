@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "report/render/jpeg_picture.h"
+
 namespace kx::report::render {
 
 class PictureCache {
@@ -40,6 +42,7 @@ class PictureCache {
   std::size_t kept_images_;
   std::list<Entry> entries_;  // most recently used first
   std::size_t decodes_ = 0;
+  JpegScratch jpeg_scratch_;
 };
 
 }  // namespace kx::report::render
