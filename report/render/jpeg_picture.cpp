@@ -4,6 +4,8 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -95,57 +97,112 @@ QSize JpegPictureSize(std::string_view bytes) {
   return QSize(static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height));
 }
 
-QImage DecodeJpegPicture(std::string_view bytes, QSize size, QImage::Format format, JpegScratch& scratch) {
-  if (!IsJpeg(bytes) || size.isEmpty()) return {};
-  if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32) return {};
-  Decompress d;
-  if (!ReadHeader(d, bytes)) return {};
-  if (d.info.num_components != 3 || (d.info.jpeg_color_space != JCS_YCbCr && d.info.jpeg_color_space != JCS_RGB)) {
+struct JpegRowStream::State {
+  std::unique_ptr<Decompress> decompress;
+  std::optional<AreaDownscaler> scaler;  // none when the DCT reduction gives the size
+  std::vector<std::uint8_t> row;
+  std::vector<std::uint32_t> reduced;
+  std::size_t reduced_row = 0;
+  std::size_t ring_rows = 0;
+  int pixel_bytes = 3;
+  int height = 0;
+  int decoded = 0;
+  int next_row = 0;
+};
+
+JpegRowStream::JpegRowStream() : state_(std::make_unique<State>()) {}
+JpegRowStream::~JpegRowStream() = default;
+
+int JpegRowStream::next_row() const { return state_->next_row; }
+int JpegRowStream::height() const { return state_->decompress ? state_->height : 0; }
+
+void JpegRowStream::Close() {
+  state_->decompress.reset();
+  state_->scaler.reset();
+  state_->height = state_->next_row = state_->decoded = 0;
+}
+
+bool JpegRowStream::Open(std::string_view bytes, QSize size, QImage::Format format) {
+  Close();
+  if (!IsJpeg(bytes) || size.isEmpty()) return false;
+  if (format != QImage::Format_RGB888 && format != QImage::Format_RGB32) return false;
+  State& s = *state_;
+  s.decompress = std::make_unique<Decompress>();
+  Decompress& d = *s.decompress;
+  const bool taken = [&] {
+    if (!ReadHeader(d, bytes)) return false;
+    if (d.info.num_components != 3 || (d.info.jpeg_color_space != JCS_YCbCr && d.info.jpeg_color_space != JCS_RGB)) {
+      return false;
+    }
+    const int width = static_cast<int>(d.info.image_width);
+    const int height = static_cast<int>(d.info.image_height);
+    if (width <= 0 || height <= 0) return false;
+    s.pixel_bytes = format == QImage::Format_RGB888 ? 3 : 4;
+    if (!Reduce(d, ReductionEighths(width, height, size))) return false;
+    const int from_width = static_cast<int>(d.info.output_width);
+    const int from_height = static_cast<int>(d.info.output_height);
+    if (from_width == size.width() && from_height == size.height()) {
+      // libjpeg-turbo writes the 32-bit pixel itself, its fourth byte 0xFF.
+      return Start(d, s.pixel_bytes == 3 ? JCS_RGB : JCS_EXT_BGRX);
+    }
+    if (!AreaDownscaler::Applies(from_width, from_height, size.width(), size.height())) return false;
+    s.scaler.emplace(from_width, from_height, size.width(), size.height());
+    s.reduced_row = std::size_t(size.width()) * 3;
+    s.ring_rows = static_cast<std::size_t>(s.scaler->max_rows());
+    if (s.reduced_row * s.ring_rows * sizeof(std::uint32_t) > kMaxReducedBytes) return false;
+    if (!Start(d, JCS_RGB)) return false;
+    s.row.resize(std::size_t(from_width) * 3);
+    s.reduced.resize(s.reduced_row * s.ring_rows);
+    return true;
+  }();
+  if (!taken) {
+    Close();
+    return false;
+  }
+  s.height = size.height();
+  return true;
+}
+
+bool JpegRowStream::Read(std::uint8_t* first, std::ptrdiff_t stride, int rows) {
+  State& s = *state_;
+  if (!s.decompress || rows < 0 || s.next_row + rows > s.height) return false;
+  Decompress& d = *s.decompress;
+  // Source row r lives in slot r % ring_rows until a later row takes its place;
+  // an output row needs at most ring_rows rows at once.
+  auto slot = [&s](int r) { return s.reduced.data() + std::size_t(r) % s.ring_rows * s.reduced_row; };
+  for (int i = 0; i < rows; ++i, ++s.next_row) {
+    std::uint8_t* out = first + i * stride;
+    if (!s.scaler) {
+      if (!ReadRow(d, out)) return Fail();
+      continue;
+    }
+    for (; s.decoded <= s.scaler->last_row(s.next_row); ++s.decoded) {
+      if (!ReadRow(d, s.row.data())) return Fail();
+      s.scaler->ReduceRow(s.row.data(), 3, slot(s.decoded));
+    }
+    s.scaler->ComposeRow(s.next_row, slot, out, s.pixel_bytes);
+  }
+  if (s.next_row == s.height) {
+    const bool finished = Finish(d);
+    Close();
+    return finished;
+  }
+  return true;
+}
+
+bool JpegRowStream::Fail() {
+  Close();
+  return false;
+}
+
+QImage DecodeJpegPicture(std::string_view bytes, QSize size, QImage::Format format, JpegRowStream& stream) {
+  if (!stream.Open(bytes, size, format)) return {};
+  QImage image(size, format);
+  if (image.isNull()) {
+    stream.Close();
     return {};
   }
-  const int width = static_cast<int>(d.info.image_width);
-  const int height = static_cast<int>(d.info.image_height);
-  if (width <= 0 || height <= 0) return {};
-  const int pixel_bytes = format == QImage::Format_RGB888 ? 3 : 4;
-  if (!Reduce(d, ReductionEighths(width, height, size))) return {};
-  const int from_width = static_cast<int>(d.info.output_width);
-  const int from_height = static_cast<int>(d.info.output_height);
-
-  if (from_width == size.width() && from_height == size.height()) {
-    // libjpeg-turbo writes the 32-bit pixel itself, its fourth byte 0xFF.
-    if (!Start(d, pixel_bytes == 3 ? JCS_RGB : JCS_EXT_BGRX)) return {};
-    QImage image(size, format);
-    if (image.isNull()) return {};
-    for (int y = 0; y < from_height; ++y) {
-      if (!ReadRow(d, image.scanLine(y))) return {};
-    }
-    if (!Finish(d)) return {};
-    return image;
-  }
-
-  if (!AreaDownscaler::Applies(from_width, from_height, size.width(), size.height())) return {};
-  const AreaDownscaler scaler(from_width, from_height, size.width(), size.height());
-  const std::size_t reduced_row = std::size_t(size.width()) * 3;
-  const std::size_t ring_rows = static_cast<std::size_t>(scaler.max_rows());
-  if (reduced_row * ring_rows * sizeof(std::uint32_t) > kMaxReducedBytes) return {};
-  if (!Start(d, JCS_RGB)) return {};
-  QImage image(size, format);
-  if (image.isNull()) return {};
-  scratch.row.resize(std::size_t(from_width) * 3);
-  scratch.reduced.resize(reduced_row * ring_rows);
-
-  // Source row r lives in slot r % ring_rows until a later row takes its place;
-  // an output row needs at most `ring_rows` rows at once.
-  auto slot = [&](int r) { return scratch.reduced.data() + std::size_t(r) % ring_rows * reduced_row; };
-  int decoded = 0;
-  for (int y = 0; y < size.height(); ++y) {
-    for (; decoded <= scaler.last_row(y); ++decoded) {
-      if (!ReadRow(d, scratch.row.data())) return {};
-      scaler.ReduceRow(scratch.row.data(), 3, slot(decoded));
-    }
-    scaler.ComposeRow(y, slot, image.scanLine(y), pixel_bytes);
-  }
-  if (!Finish(d)) return {};
+  if (!stream.Read(image.bits(), image.bytesPerLine(), size.height())) return {};
   return image;
 }
 

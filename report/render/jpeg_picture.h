@@ -7,16 +7,39 @@
 
 #include <QImage>
 #include <QSize>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace kx::report::render {
 
-// Row memory kept from one picture to the next.
-struct JpegScratch {
-  std::vector<std::uint8_t> row;
-  std::vector<std::uint32_t> reduced;
+// One picture's rows at one size, decoded and reduced as they are read, top to
+// bottom; what a band of a page needs and no more. The row memory is kept from
+// one picture to the next.
+class JpegRowStream {
+ public:
+  JpegRowStream();
+  ~JpegRowStream();
+  JpegRowStream(const JpegRowStream&) = delete;
+  JpegRowStream& operator=(const JpegRowStream&) = delete;
+
+  // Starts on `bytes`, which must stay alive and unchanged until the stream
+  // ends; false when this road does not take the picture (see below).
+  bool Open(std::string_view bytes, QSize size, QImage::Format format);
+  // The next `rows` rows into `first`, `stride` bytes apart. False when libjpeg
+  // gives up on the data (the stream is then closed) or past the last row.
+  // After the last row the stream closes itself.
+  bool Read(std::uint8_t* first, std::ptrdiff_t stride, int rows);
+  void Close();
+  bool is_open() const { return height() > 0; }
+  int next_row() const;
+  int height() const;
+
+ private:
+  bool Fail();
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // The size in the JPEG header, or an empty size when the bytes are not a JPEG
@@ -27,6 +50,6 @@ QSize JpegPictureSize(std::string_view bytes);
 // image when this road does not take it: not a JPEG, not a three-component
 // YCbCr or RGB one, an enlargement on either axis after the DCT reduction,
 // or data libjpeg gives up on. The caller then takes the general road.
-QImage DecodeJpegPicture(std::string_view bytes, QSize size, QImage::Format format, JpegScratch& scratch);
+QImage DecodeJpegPicture(std::string_view bytes, QSize size, QImage::Format format, JpegRowStream& stream);
 
 }  // namespace kx::report::render

@@ -10,12 +10,17 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "report/render/picture_cache.h"
+#include "report/render/qt_view_painter.h"
 #include "tests/report/render/artwork.h"
 
 namespace kx::report::render {
@@ -86,7 +91,7 @@ TEST_P(JpegPictureTest, SamePixelsAsQtsReader) {
   const SizeCase& c = GetParam();
   const std::string bytes = Jpeg(Busy(c.from, quint32(c.from.width() * 7 + c.to.height())), c.progressive);
   EXPECT_EQ(JpegPictureSize(bytes), c.from);
-  JpegScratch scratch;
+  JpegRowStream scratch;
   for (const auto format : {QImage::Format_RGB888, QImage::Format_RGB32}) {
     SCOPED_TRACE(format == QImage::Format_RGB888 ? "RGB888" : "RGB32");
     const QImage got = DecodeJpegPicture(bytes, c.to, format, scratch);
@@ -112,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegPictureTest, CertificateArtworkAtItsDrawnSizes) {
   // Print-optimised (three pixels per report pixel) and on screen.
   const std::string bytes = testing::CertificateArtworkJpeg();
-  JpegScratch scratch;
+  JpegRowStream scratch;
   for (const QSize size : {QSize(2872, 2154), QSize(957, 718), QSize(958, 718)}) {
     SCOPED_TRACE(size.width());
     ExpectSamePixels(DecodeJpegPicture(bytes, size, QImage::Format_RGB888, scratch),
@@ -121,7 +126,7 @@ TEST(JpegPictureTest, CertificateArtworkAtItsDrawnSizes) {
 }
 
 TEST(JpegPictureTest, LeavesEnlargementsAndOtherKindsToTheReader) {
-  JpegScratch scratch;
+  JpegRowStream scratch;
   const QImage colour = Busy(QSize(64, 48), 1);
   const std::string jpeg = Jpeg(colour, false);
   // Larger on one axis or both: the reader's upscaling stays in charge.
@@ -164,6 +169,71 @@ TEST(JpegPictureTest, CacheGivesTheReadersPixelsOnEveryRoad) {
   }
   EXPECT_EQ(cache.decodes(), 3u);
 }
+
+}  // namespace
+}  // namespace kx::report::render
+
+namespace kx::report::render {
+namespace {
+
+// The picture view drawn band by band (as the PDF writer draws it) against the
+// same view drawn whole from the kept picture.
+struct BandCase {
+  const char* label;
+  int band_rows;
+  double top;  // the view's place in the bitmap, report pixels
+};
+
+class BandStreamTest : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(BandStreamTest, BandsGiveThePixelsOfTheWholePicture) {
+  const BandCase& c = GetParam();
+  const auto bytes = std::make_shared<const std::string>(Jpeg(Busy(QSize(900, 675), 5), false));
+  PictureView view;
+  view.picture = bytes;
+  view.top = c.top;
+  view.left = 3;
+  view.width = 300;
+  view.height = 200;
+  view.stretched = true;
+  view.keep_aspect_ratio = true;
+  view.abs_left = view.left;
+  view.abs_top = view.top;
+  const double scale = 3;
+  const int width = 915, height = int(std::lround((c.top + 215) * scale));
+
+  QImage whole(width, height, QImage::Format_RGB888);
+  whole.fill(Qt::white);
+  {
+    QPainter painter(&whole);
+    QtViewPainter reference;
+    reference.PaintView(painter, view, scale);
+  }
+
+  QtViewPainter views;
+  for (int pass = 0; pass < 3; ++pass) {  // streamed, then decoded whole, then kept
+    SCOPED_TRACE(pass);
+    std::vector<std::uint8_t> band(std::size_t(whole.bytesPerLine()) * std::size_t(c.band_rows));
+    for (int top = 0; top < height; top += c.band_rows) {
+      const int rows = std::min(c.band_rows, height - top);
+      std::fill(band.begin(), band.end(), 0xFF);
+      RgbBitmap bitmap{width, rows, static_cast<int>(whole.bytesPerLine()), band.data()};
+      views.Draw(view, bitmap, scale, scale, 0, -top);
+      for (int y = 0; y < rows; ++y) {
+        ASSERT_EQ(std::memcmp(band.data() + std::size_t(y) * whole.bytesPerLine(), whole.constScanLine(top + y),
+                              std::size_t(width) * 3),
+                  0)
+            << "row " << top + y;
+      }
+    }
+  }
+  EXPECT_EQ(views.picture_cache().decodes(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, BandStreamTest,
+                         ::testing::Values(BandCase{"rows_of_32", 32, 0}, BandCase{"rows_of_7_below_a_gap", 7, 13.4},
+                                           BandCase{"one_row_at_a_time", 1, 2}, BandCase{"whole_bitmap", 4000, 5}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace kx::report::render
