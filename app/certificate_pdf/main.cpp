@@ -10,7 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <QDate>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLocale>
 #include <filesystem>
 #include <fstream>
@@ -175,11 +174,8 @@ int WriteBatch(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No window is ever shown; the painter only needs fonts and images.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qt_argc = 1;
-  QGuiApplication qt(qt_argc, argv);
-
+  // No QGuiApplication here: no window is ever shown, and images are painted
+  // without one (see qt_gui_on_demand.h).
   CLI::App app{
       "Writes Kestrolux certificates as PDF documents without a window.\n\n"
       "  kestrolux-certificate-pdf \"TOKEN NAME\" [-o OUT.pdf] [export options]\n"
