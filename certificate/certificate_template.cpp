@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "report/report_error.h"
 #include "report/report_json.h"
@@ -55,20 +58,48 @@ DesignerSettings ReadDesignerSettings(const json& value, const std::string& sour
 }
 
 // Picture files named in the template live beside it in the resources, where the
-// report loader's file reading cannot reach; they are handed over inline instead.
-void InlinePictureFiles(json& root, const std::string& base_folder, const std::string& source_name) {
-  if (!root.contains("pages") || !root["pages"].is_array()) return;
-  for (auto& page : root["pages"]) {
+// report loader's file reading cannot reach. Their bytes are taken out here and
+// handed to the views after loading (not inlined as base64, which would encode,
+// write, parse and decode the artwork once more at every start).
+struct PictureFile {
+  std::string view_name;
+  std::string pointer;
+  std::shared_ptr<const std::string> bytes;
+};
+
+bool IsKnownPicture(const std::string& bytes) {
+  const auto starts = [&](std::string_view magic) { return bytes.compare(0, magic.size(), magic) == 0; };
+  return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1A\n") || starts("BM");
+}
+
+std::vector<PictureFile> TakePictureFiles(json& root, const std::string& base_folder, const std::string& source_name) {
+  std::vector<PictureFile> files;
+  if (!root.contains("pages") || !root["pages"].is_array()) return files;
+  for (std::size_t p = 0; p < root["pages"].size(); ++p) {
+    json& page = root["pages"][p];
     if (!page.is_object() || !page.contains("objects") || !page["objects"].is_array()) continue;
-    for (auto& object : page["objects"]) {
-      if (!object.is_object() || !object.contains("picture")) continue;
-      auto& picture = object["picture"];
-      if (!picture.is_object() || !picture.contains("file") || !picture["file"].is_string()) continue;
+    for (std::size_t o = 0; o < page["objects"].size(); ++o) {
+      json& object = page["objects"][o];
+      if (!object.is_object() || !object.contains("picture") || !object.contains("name") ||
+          !object["name"].is_string()) {
+        continue;
+      }
+      const json& picture = object["picture"];
+      if (!picture.is_object() || picture.size() != 1 || !picture.contains("file") || !picture["file"].is_string()) {
+        continue;
+      }
+      const std::string pointer = "/pages/" + std::to_string(p) + "/objects/" + std::to_string(o) + "/picture/file";
       const QString path = QString::fromStdString(base_folder + "/" + picture["file"].get<std::string>());
-      const QByteArray bytes = ReadResource(path, source_name);
-      picture = json{{"base64", bytes.toBase64().toStdString()}};
+      const QByteArray data = ReadResource(path, source_name);
+      auto bytes = std::make_shared<const std::string>(data.constData(), std::size_t(data.size()));
+      if (!IsKnownPicture(*bytes)) {
+        throw report::ReportFileError(source_name + ": " + pointer + ": the picture is not a JPEG, PNG or BMP image");
+      }
+      files.push_back(PictureFile{object["name"].get<std::string>(), pointer, std::move(bytes)});
+      object.erase("picture");
     }
   }
+  return files;
 }
 
 }  // namespace
@@ -86,8 +117,13 @@ CertificateTemplate LoadCertificateTemplateJson(const std::string& text, const s
     result.designer = ReadDesignerSettings(root["designer_settings"], source_name);
     root.erase("designer_settings");
   }
-  InlinePictureFiles(root, base_folder, source_name);
+  const std::vector<PictureFile> pictures = TakePictureFiles(root, base_folder, source_name);
   result.report = report::LoadReportJson(root.dump(), source_name, base_folder);
+  for (const PictureFile& file : pictures) {
+    auto* view = dynamic_cast<report::PictureView*>(result.report->FindObject(file.view_name));
+    if (!view) throw report::ReportFileError(source_name + ": " + file.pointer + ": not a picture view's picture");
+    view->picture = file.bytes;
+  }
   return result;
 }
 

@@ -3,10 +3,12 @@
 #include <exception>
 #include <iostream>
 
+#include "app/certificate_pdf/qt_gui_on_demand.h"
 #include "certificate/certificate_fill.h"
 #include "certificate/certificate_painter.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
+#include "report/render/memo_text_painter.h"
 #include "report/report_exporter.h"
 
 namespace kx::app {
@@ -14,7 +16,14 @@ namespace kx::app {
 CertificatePdfWriter::CertificatePdfWriter()
     : template_(certificate::LoadCertificateTemplate()),
       painter_(certificate::MakeCertificatePainter()),
-      settings_(DialogStartSettings(*template_.report)) {}
+      settings_(DialogStartSettings(*template_.report)) {
+  // Text painted into a bitmap needs Qt's fonts, which need a QGuiApplication.
+  painter_->set_memo_text_painter([](QPainter& painter, const report::MemoView& memo, const QRectF& box,
+                                     double scale_x, double scale_y) {
+    EnsureQtGui();
+    report::render::PaintMemoText(painter, memo, box, scale_x, scale_y);
+  });
+}
 
 CertificatePdfWriter::~CertificatePdfWriter() = default;
 

@@ -17,7 +17,8 @@ namespace kx::app {
 
 class CertificatePdfWriter {
  public:
-  // Starts from DialogStartSettings of the template. Needs a QGuiApplication.
+  // Starts from DialogStartSettings of the template. Makes a QGuiApplication when it
+  // first paints text into a bitmap and there is none.
   CertificatePdfWriter();
   ~CertificatePdfWriter();
 

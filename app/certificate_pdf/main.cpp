@@ -10,16 +10,18 @@
 #include <CLI/CLI.hpp>
 #include <QDate>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLocale>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/certificate_pdf/batch_jobs.h"
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/command_line_run.h"
@@ -48,6 +50,8 @@ struct Options {
   std::string names_file;
   std::string output_dir;
   kx::app::PdfExportCliOptions pdf;
+  int jobs = kx::app::AvailableCores();
+  kx::app::Shard shard;
 };
 
 // What the user gave on top of the stored settings, as the options dialog would take it.
@@ -114,6 +118,12 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+bool HoldsNames(const std::vector<std::string>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return !kx::app::CleanRecipientName(Utf8ToUtf16(line)).empty();
+  });
+}
+
 int WriteBatch(const Options& options) {
   const std::u16string token = kx::app::LaunchToken();
   if (Utf8ToUtf16(options.launch_argument) != token) {
@@ -130,44 +140,65 @@ int WriteBatch(const Options& options) {
   kx::app::CertificatePdfWriter writer;
   ApplyUserOptions(options, writer);
   kx::app::UniqueFileNames file_names;
-  ProgressBar bar(lines.size(), isatty(STDERR_FILENO) == 1);
+  const kx::app::Shard shard = options.shard;
+  size_t total = 0;
+  for (size_t i = 0; i < lines.size(); ++i) total += shard.Takes(i + 1) ? 1 : 0;
+  ProgressBar bar(total, isatty(STDERR_FILENO) == 1);
   const QDate today = QDate::currentDate();
   const QLocale locale = QLocale::system();
 
-  size_t written = 0, skipped = 0, failed = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    bar.Show(i);
-    const std::string where = "line " + std::to_string(i + 1) + ": ";
-    const std::u16string name = kx::app::CleanRecipientName(Utf8ToUtf16(lines[i]));
-    std::string result;
-    bool failure = false;
-    if (name.empty()) {
-      result = where + "empty, skipped";
-      ++skipped;
-    } else {
+  // Every line takes its file name in the file's order, in every shard: the
+  // names are those of one run over the whole file and never collide.
+  size_t next_line = 0;
+  auto next = [&]() -> std::optional<kx::app::BatchTask> {
+    while (next_line < lines.size()) {
+      const size_t i = next_line++;
+      const bool ours = shard.Takes(i + 1);
+      const std::u16string name = kx::app::CleanRecipientName(Utf8ToUtf16(lines[i]));
+      if (name.empty()) {
+        if (ours) return kx::app::BatchTask{i, false, {}, {}, false};
+        continue;
+      }
       const auto file = kx::app::MakeCertificateFileName(name);
       const std::string file_name = file_names.Take(file.file_name);
-      const std::string path = (fs::path(options.output_dir) / fs::path(file_name)).string();
-      const std::string error = writer.Write(name, today, locale, path);
-      if (error.empty()) {
-        ++written;
-        result = where + "\"" + Utf16ToUtf8(name) + "\" -> " + file_name;
-        if (file.shortened) result += " (name shortened in the file name)";
-      } else {
-        ++failed;
-        failure = true;
-        result = where + "\"" + Utf16ToUtf8(name) + "\" FAILED: " + error;
-      }
+      if (!ours) continue;
+      return kx::app::BatchTask{i, true, name, (fs::path(options.output_dir) / fs::path(file_name)).string(),
+                                file.shortened};
+    }
+    return std::nullopt;
+  };
+  auto write = [&](const kx::app::BatchTask& task) { return writer.Write(task.name, today, locale, task.path); };
+
+  size_t written = 0, skipped = 0, failed = 0, reported = 0;
+  bar.Show(0);
+  auto done = [&](const kx::app::BatchTask& task, const std::string& error) {
+    const std::string where = "line " + std::to_string(task.line + 1) + ": ";
+    const std::string file_name = fs::path(task.path).filename().string();
+    std::string result;
+    bool failure = false;
+    if (!task.write) {
+      result = where + "empty, skipped";
+      ++skipped;
+    } else if (error.empty()) {
+      ++written;
+      result = where + "\"" + Utf16ToUtf8(task.name) + "\" -> " + file_name;
+      if (task.shortened) result += " (name shortened in the file name)";
+    } else {
+      ++failed;
+      failure = true;
+      result = where + "\"" + Utf16ToUtf8(task.name) + "\" FAILED: " + error;
     }
     bar.Clear();
     (failure ? std::cerr : std::cout) << result << "\n";
-  }
-  bar.Show(lines.size());
+    bar.Show(++reported);
+  };
+  kx::app::RunBatchJobs(options.jobs, next, write, done);
   bar.Clear();
   std::cout << written << " certificate" << (written == 1 ? "" : "s") << " written to "
             << fs::absolute(options.output_dir).string() << ", " << skipped << " empty line"
             << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed.\n";
-  if (written == 0 && failed == 0) {
+  // A shard may hold none of the names; the file as a whole must hold some.
+  if (written == 0 && failed == 0 && !HoldsNames(lines)) {
     std::cerr << "Error: the names file '" << options.names_file << "' holds no names.\n";
     return kExitFailed;
   }
@@ -177,11 +208,8 @@ int WriteBatch(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No window is ever shown; the painter only needs fonts and images.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qt_argc = 1;
-  QGuiApplication qt(qt_argc, argv);
-
+  // No QGuiApplication here: no window is ever shown, and images are painted
+  // without one (see qt_gui_on_demand.h).
   CLI::App app{
       "Writes Kestrolux certificates as PDF documents without a window.\n\n"
       "  kestrolux-certificate-pdf \"TOKEN NAME\" [-o OUT.pdf] [export options]\n"
@@ -208,12 +236,29 @@ int main(int argc, char** argv) {
                                 "here)");
   auto* names = app.add_option("--names", options.names_file, "UTF-8 file with one recipient name per line");
   auto* output_dir = app.add_option("--output-dir", options.output_dir, "Existing folder for the --names certificates");
+  auto* jobs = app.add_option("--jobs", options.jobs,
+                               "With --names: certificates written at the same time, one process each "
+                               "(default: the number of cores, here " + std::to_string(options.jobs) + ")")
+                   ->check(CLI::Range(1, 256));
+  std::string shard_text;
+  auto* shard = app.add_option("--shard", shard_text,
+                               "With --names: write only the names whose line number (from 1) modulo N is K; "
+                               "the file names are those of the whole file, so shards never collide")
+                    ->type_name("K/N")
+                    ->check([](const std::string& text) {
+                      std::string error;
+                      return kx::app::ParseShard(text, &error) ? std::string() : error;
+                    });
+  jobs->needs(names);
+  shard->needs(names);
   names->needs(output_dir);
   output_dir->needs(names);
   output->excludes(names);
   kx::app::AddPdfExportOptions(app, options.pdf);
   app.get_option("--embed-fonts")->description("Embed font subsets (default: on, as the save command stores it)");
 
-  return kx::app::ParseAndRun(app, argc, argv,
-                              [&] { return options.names_file.empty() ? WriteOne(options) : WriteBatch(options); });
+  return kx::app::ParseAndRun(app, argc, argv, [&] {
+    if (!shard_text.empty()) options.shard = *kx::app::ParseShard(shard_text, nullptr);
+    return options.names_file.empty() ? WriteOne(options) : WriteBatch(options);
+  });
 }

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <algorithm>
+
+#include "report/render/jpeg_picture.h"
 
 namespace kx::report::render {
 
@@ -32,6 +35,17 @@ bool IsTruncatedJpeg(const std::string& bytes) {
   return bytes.find("\xFF\xD9", scan) == std::string::npos;
 }
 
+QSize ReadNaturalSize(const std::string& bytes) {
+  // A JPEG's header is read without loading an image plugin.
+  const QSize jpeg = JpegPictureSize(bytes);
+  if (!jpeg.isEmpty()) return jpeg;
+  QByteArray data = View(bytes);
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return reader.size();
+}
+
 }  // namespace
 
 PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>& bytes, QSize size,
@@ -50,11 +64,7 @@ QSize PictureCache::NaturalSize(const std::shared_ptr<const std::string>& bytes)
   for (const auto& e : entries_) {
     if (SameSource(e.source, e.address, bytes)) return e.natural;
   }
-  QByteArray data = View(*bytes);
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize natural = reader.size();
+  const QSize natural = ReadNaturalSize(*bytes);
   entries_.push_back(Entry{bytes, bytes.get(), natural, QSize(), QImage::Format_Invalid, QImage()});
   return natural;
 }
@@ -75,20 +85,28 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
     }
   }
 
+  if (IsTruncatedJpeg(*bytes)) {
+    entries_.push_front(Entry{bytes, bytes.get(), ReadNaturalSize(*bytes), size, format, QImage()});
+    return {};
+  }
+  // Most pictures are JPEGs: decoded and reduced in one streaming pass.
+  QImage image = DecodeJpegPicture(*bytes, size, format, whole_);
+  if (!image.isNull()) {
+    ++decodes_;
+    entries_.push_front(Entry{bytes, bytes.get(), JpegPictureSize(*bytes), size, format, image});
+    return image;
+  }
+
   QByteArray data = View(*bytes);
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   const QSize natural = reader.size();
-  if (IsTruncatedJpeg(*bytes)) {
-    entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, QImage()});
-    return {};
-  }
-  // The reader scales by area averaging (JPEG first by its own 1/2, 1/4, 1/8
+  // The reader scales by area averaging (a JPEG first by libjpeg's M/8
   // reduction, which averages as well), so the full-size picture is never kept.
   reader.setScaledSize(size);
   reader.setQuality(100);
-  QImage image = reader.read();
+  image = reader.read();
   ++decodes_;
   if (!image.isNull() && image.size() != size) {
     image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -96,6 +114,54 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
   if (!image.isNull() && image.format() != format) image = image.convertToFormat(format);
   entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, image});
   return image;
+}
+
+PictureCache::Rows PictureCache::ScaledRows(const std::shared_ptr<const std::string>& bytes, QSize size,
+                                            QImage::Format format, int top, int rows) {
+  if (!bytes || bytes->empty() || size.isEmpty() || top < 0 || rows < 0 || top + rows > size.height()) return {};
+  auto part = [&](const QImage& image) -> Rows {
+    if (image.isNull()) return {};
+    if (rows == 0) return {true, QImage()};
+    // A view of the kept picture's rows, no copy.
+    return {true, QImage(image.constScanLine(top), image.width(), rows, image.bytesPerLine(), image.format())};
+  };
+  if (Entry* hit = Find(bytes, size, format)) return part(hit->image);
+
+  const bool streaming =
+      stream_.is_open() && stream_bytes_ == bytes && stream_size_ == size && stream_format_ == format;
+  if (!streaming || (rows > 0 && stream_.next_row() > top)) {
+    streamed_.remove_if([](const Streamed& e) { return e.source.expired(); });
+    const auto seen = std::find_if(streamed_.begin(), streamed_.end(), [&](const Streamed& e) {
+      return SameSource(e.source, e.address, bytes) && e.size == size && e.format == format;
+    });
+    if (seen != streamed_.end() && rows == 0 && !seen->failed) return {true, QImage()};
+    if (seen != streamed_.end() || IsTruncatedJpeg(*bytes) || !stream_.Open(*bytes, size, format)) {
+      stream_bytes_.reset();
+      return part(Scaled(bytes, size, format));
+    }
+    ++decodes_;
+    stream_bytes_ = bytes;
+    stream_size_ = size;
+    stream_format_ = format;
+    streamed_.push_back(Streamed{bytes, bytes.get(), size, format, false});
+  }
+  if (rows == 0) return {true, QImage()};
+
+  if (band_.width() != size.width() || band_.height() < rows || band_.format() != format) {
+    band_ = QImage();  // the old band's memory goes first
+    band_ = QImage(size.width(), rows, format);
+    if (band_.isNull()) return part(Scaled(bytes, size, format));
+  }
+  bool read = true;
+  while (read && stream_.next_row() < top) read = stream_.Read(band_.bits(), band_.bytesPerLine(), 1);
+  if (read) read = stream_.Read(band_.bits(), band_.bytesPerLine(), rows);
+  if (!stream_.is_open()) stream_bytes_.reset();
+  if (!read) {
+    // libjpeg gave up part way: the reader decides, as it would have for the whole picture.
+    streamed_.back().failed = true;
+    return part(Scaled(bytes, size, format));
+  }
+  return {true, QImage(band_.bits(), size.width(), rows, band_.bytesPerLine(), format)};
 }
 
 }  // namespace kx::report::render

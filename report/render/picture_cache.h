@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "report/render/jpeg_picture.h"
+
 namespace kx::report::render {
 
 class PictureCache {
@@ -23,7 +25,26 @@ class PictureCache {
   // told apart by the identity of their bytes, so a copied view hits the cache.
   QImage Scaled(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format);
 
-  void Clear() { entries_.clear(); }
+  // Rows [top, top + rows) of the picture at `size`, for painting a page a band
+  // of rows at a time. The first time a picture is asked for at a size, and
+  // while the bands go down the picture, its JPEG rows are decoded and reduced
+  // as they are asked for and the whole picture is never held; asked for again
+  // (the next document, a band painted twice), it is decoded whole and kept as
+  // Scaled() keeps it. `ok` is false when the picture cannot be drawn this way
+  // or at all; Scaled() then tells which. With `rows` 0 only `ok` is answered.
+  struct Rows {
+    bool ok = false;
+    QImage image;  // valid until the next call; null when `rows` was 0
+  };
+  Rows ScaledRows(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format, int top,
+                  int rows);
+
+  void Clear() {
+    entries_.clear();
+    streamed_.clear();
+    stream_.Close();
+    stream_bytes_.reset();
+  }
   std::size_t decodes() const { return decodes_; }  // how often bytes were decoded
 
  private:
@@ -40,6 +61,21 @@ class PictureCache {
   std::size_t kept_images_;
   std::list<Entry> entries_;  // most recently used first
   std::size_t decodes_ = 0;
+  JpegRowStream whole_;
+  // The picture being streamed by rows, and what has been streamed before.
+  JpegRowStream stream_;
+  std::shared_ptr<const std::string> stream_bytes_;  // kept alive while libjpeg reads them
+  QSize stream_size_;
+  QImage::Format stream_format_ = QImage::Format_Invalid;
+  struct Streamed {
+    std::weak_ptr<const std::string> source;
+    const std::string* address = nullptr;
+    QSize size;
+    QImage::Format format = QImage::Format_Invalid;
+    bool failed = false;
+  };
+  std::list<Streamed> streamed_;
+  QImage band_;
 };
 
 }  // namespace kx::report::render

@@ -20,6 +20,12 @@ void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double s
   const double whole_x = std::floor(offset_x);
   const double whole_y = std::floor(offset_y);
   painter.translate(whole_x, whole_y);
+  // Called band after band down a bitmap: pictures stream their rows.
+  struct Bands {
+    explicit Bands(bool& on) : on_(on) { on_ = true; }
+    ~Bands() { on_ = false; }
+    bool& on_;
+  } bands(drawing_bands_);
   PaintView(painter, view, scale_x, scale_y, QPointF(offset_x - whole_x, offset_y - whole_y));
 }
 
@@ -27,7 +33,7 @@ void QtViewPainter::PaintView(QPainter& painter, const View& view, double scale_
   const QRectF box(view.abs_left * scale_x + offset.x(), view.abs_top * scale_y + offset.y(), view.width * scale_x,
                    view.height * scale_y);
   if (const auto* picture = dynamic_cast<const PictureView*>(&view)) {
-    PaintPicture(painter, *picture, box, scale_x, scale_y, pictures_);
+    PaintPicture(painter, *picture, box, scale_x, scale_y, pictures_, drawing_bands_);
   } else if (const auto* bar_code = dynamic_cast<const BarCodeView*>(&view)) {
     PaintBarCode(painter, *bar_code, box);
   } else if (const auto* memo = dynamic_cast<const MemoView*>(&view)) {

@@ -51,6 +51,7 @@ class QtViewPainter : public ViewPainter {
 
   PictureCache pictures_;
   MemoTextPainter memo_text_;
+  bool drawing_bands_ = false;
 };
 
 }  // namespace kx::report::render

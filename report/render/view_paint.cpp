@@ -3,8 +3,11 @@
 #include <QImage>
 #include <QPen>
 #include <QRegion>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "report/render/code128.h"
 
@@ -58,6 +61,17 @@ QImage::Format PictureFormatFor(const QPainter& painter) {
   const auto* image = dynamic_cast<const QImage*>(painter.device());
   if (image && image->format() == QImage::Format_RGB888) return QImage::Format_RGB888;
   return QImage::Format_RGB32;
+}
+
+// The rows of `pixels` (first, count, from its top) that reach the painter's
+// device, when the painter only shifts by whole pixels; none otherwise.
+std::optional<std::pair<int, int>> RowsOnDevice(const QPainter& painter, const QRect& pixels) {
+  const QTransform t = painter.combinedTransform();
+  if (t.type() > QTransform::TxTranslate || !painter.device() || t.dy() != std::floor(t.dy())) return std::nullopt;
+  const int shift = static_cast<int>(t.dy());
+  const int first = std::clamp(-shift - pixels.top(), 0, pixels.height());
+  const int end = std::clamp(painter.device()->height() - shift - pixels.top(), first, pixels.height());
+  return std::make_pair(first, end - first);
 }
 
 }  // namespace
@@ -118,7 +132,7 @@ void PaintFrame(QPainter& painter, const View& view, const QRectF& box, double s
 }
 
 void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
-                  PictureCache& cache) {
+                  PictureCache& cache, bool by_rows) {
   const QSize natural = view.picture ? cache.NaturalSize(view.picture) : QSize();
   if (natural.isEmpty()) {
     PaintFill(painter, view, box);
@@ -140,11 +154,25 @@ void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box,
   QRectF target(box.left(), box.top(), w * scale_x, h * scale_y);
   if (view.center) target.moveCenter(box.center());
   const QRect pixels = SnapRect(target);
-  const QImage image =
-      pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), PictureFormatFor(painter));
-  if (image.isNull()) {
-    PaintFill(painter, view, box);
-    return;
+  const QImage::Format format = PictureFormatFor(painter);
+  QImage image;
+  QPoint at = pixels.topLeft();
+  const auto on_device = by_rows ? RowsOnDevice(painter, pixels) : std::nullopt;
+  if (on_device && !pixels.isEmpty()) {
+    const auto [first, count] = *on_device;
+    auto part = cache.ScaledRows(view.picture, pixels.size(), format, first, count);
+    if (!part.ok) {
+      PaintFill(painter, view, box);
+      return;
+    }
+    image = part.image;  // null when no row is on the device; the fill around still is
+    at.ry() += first;
+  } else {
+    image = pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), format);
+    if (image.isNull()) {
+      PaintFill(painter, view, box);
+      return;
+    }
   }
 
   const QRect clip = SnapRect(box);
@@ -159,9 +187,10 @@ void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box,
       for (const QRect& r : around) painter.fillRect(r, brush);
     }
   }
+  if (image.isNull()) return;
   painter.save();
   painter.setClipRect(clip, Qt::IntersectClip);
-  painter.drawImage(pixels.topLeft(), image);
+  painter.drawImage(at, image);
   painter.restore();
 }
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# certificate_bench.sh [BUILD_DIR]: the certificate command line as a whole process
+# against the floor of its work (bench/certificate_floor.cpp), side by side in one
+# hyperfine run, then a batch of 200 names (with --jobs 1 and --jobs 2 when the
+# program has --jobs). Prints the times, the ratios to the floor and peak RSS.
+#
+# The machine may be shared: only the ratios of one run mean much, and even they
+# move with the load. KX_BENCH_RUNS (default 30) and KX_BATCH_RUNS (default 3)
+# set the number of runs.
+set -euo pipefail
+build=$(cd "${1:-$(dirname "$0")/../build}" && pwd)
+cli=$build/app/kestrolux-certificate-pdf
+floor=$build/bench/kx-certificate-floor
+for tool in hyperfine python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "certificate_bench.sh: $tool is missing" >&2; exit 1; }
+done
+for program in "$cli" "$floor"; do
+  [ -x "$program" ] || { echo "certificate_bench.sh: $program is not built" >&2; exit 1; }
+done
+token=$(sed -n 's/^KESTROLUX_LAUNCH_TOKEN:[A-Z]*=//p' "$build/CMakeCache.txt")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+runs=${KX_BENCH_RUNS:-30}
+batch_runs=${KX_BATCH_RUNS:-3}
+
+# ---- one certificate ------------------------------------------------------------
+hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/one.json" \
+  -n floor "$floor $work/floor.jpg" \
+  -n certificate "$cli '$token Ada Lovelace' -o $work/one.pdf" \
+  -n help "$cli --help" >&2
+
+peak_kib() {  # the highest of five runs' peak resident sets, in KiB
+  local top=0 kib
+  for _ in 1 2 3 4 5; do
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+    kib=$(tail -n 1 "$work/rss")
+    [ "$kib" -gt "$top" ] && top=$kib
+  done
+  echo "$top"
+}
+floor_rss=$(peak_kib "$floor" "$work/floor.jpg")
+one_rss=$(peak_kib "$cli" "$token Ada Lovelace" -o "$work/one.pdf")
+
+# ---- a batch of 200 names ---------------------------------------------------------
+python3 -c 'import sys
+for i in range(200): print(f"Recipient Number {i + 1:03d}")' >"$work/names.txt"
+batch=(-n "batch" "$cli $token --names $work/names.txt --output-dir $work/out")
+if "$cli" --help 2>/dev/null | grep -q -- '--jobs'; then
+  batch=(-n "batch --jobs 1" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 1"
+         -n "batch --jobs 2" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 2")
+fi
+hyperfine -N --style basic --runs "$batch_runs" --prepare "sh -c 'rm -rf $work/out && mkdir $work/out'" \
+  --export-json "$work/batch.json" "${batch[@]}" >&2
+batch_rss=$(peak_kib sh -c "rm -rf $work/out && mkdir $work/out && exec ${batch[2]}")
+
+# ---- the figures --------------------------------------------------------------------
+python3 - "$work/one.json" "$work/batch.json" "$floor_rss" "$one_rss" "$batch_rss" <<'PY'
+import json, sys
+one = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+batch = json.load(open(sys.argv[2]))["results"]
+floor_rss, one_rss, batch_rss = (int(v) for v in sys.argv[3:6])
+floor = one["floor"]
+f_mean, f_med = floor["mean"], floor["median"]
+def ms(r): return f'{r["mean"] * 1e3:7.1f} ms mean, {r["median"] * 1e3:7.1f} ms median (sd {r["stddev"] * 1e3:.1f})'
+def cpu(r): return r["user"] + r["system"]
+print("One run, side by side (hyperfine; ratios to the floor of the same run):")
+print(f'  floor (decode + place + encode)   {ms(floor)}, CPU {cpu(floor) * 1e3:.1f} ms')
+for name in ("certificate", "help"):
+    r = one[name]
+    print(f'  {name:<33} {ms(r)}, CPU {cpu(r) * 1e3:.1f} ms   '
+          f'x{r["mean"] / f_mean:.2f} mean, x{r["median"] / f_med:.2f} median, x{cpu(r) / cpu(floor):.2f} CPU')
+print("  (on a busy machine wall time is mostly waiting for a core; the CPU ratio shows the work)")
+print(f"Peak RSS (highest of 5): floor {floor_rss / 1024:.1f} MiB, certificate {one_rss / 1024:.1f} MiB, "
+      f"200-name batch ({batch[0]['command']}) {batch_rss / 1024:.1f} MiB")
+print("Batch of 200 names:")
+for r in batch:
+    per = r["mean"] / 200
+    print(f'  {r["command"]:<33} {r["mean"]:6.2f} s, {per * 1e3:6.1f} ms per certificate   x{per / f_mean:.2f} of the floor, '
+          f'CPU {cpu(r) / 200 * 1e3:.1f} ms per certificate (x{cpu(r) / 200 / cpu(floor):.2f})')
+if len(batch) == 2:
+    print(f'  --jobs 2 throughput: x{batch[0]["mean"] / batch[1]["mean"]:.2f} of --jobs 1')
+PY

@@ -1,0 +1,80 @@
+#pragma once
+// Area-averaging reduction of a picture, a source row at a time. It gives the
+// very pixels of Qt's smooth scaling (the same 14-bit fixed-point weights, the
+// same rounding), so pictures drawn through it look, and encode, exactly as
+// before; but no whole-size source bitmap is ever held: each source row is
+// reduced across as soon as it is decoded, and an output row is made from the
+// few reduced rows it covers.
+
+#include <cstdint>
+#include <vector>
+
+namespace kx::report::render {
+
+class AreaDownscaler {
+ public:
+  // Only for a real reduction on both axes: 0 < to < from, sides below 32768.
+  static bool Applies(int from_width, int from_height, int to_width, int to_height);
+
+  AreaDownscaler(int from_width, int from_height, int to_width, int to_height);
+
+  int to_width() const { return to_width_; }
+  int to_height() const { return to_height_; }
+  // The source rows output row y is made of: first_row(y) .. last_row(y).
+  int first_row(int y) const { return rows_[static_cast<std::size_t>(y)].first; }
+  int last_row(int y) const { return rows_[static_cast<std::size_t>(y)].last; }
+  // The most source rows one output row covers.
+  int max_rows() const { return max_rows_; }
+
+  // One source row of from_width pixels, `pixel_bytes` apart with R, G, B first,
+  // reduced across into 3 * to_width sums.
+  void ReduceRow(const std::uint8_t* row, int pixel_bytes, std::uint32_t* sums) const;
+
+  // Output row y from the reduced rows first_row(y) .. last_row(y), which
+  // `reduced(row)` gives. Writes R, G, B per pixel, and 0xFF after each one
+  // when `pixel_bytes` is 4 (then the bytes are B, G, R, A as in a 32-bit RGB
+  // pixel on a little-endian machine).
+  template <typename ReducedRow>
+  void ComposeRow(int y, ReducedRow&& reduced, std::uint8_t* out, int pixel_bytes) const;
+
+ private:
+  // Source rows (or columns) first .. first + count - 1 weighted `start`,
+  // `step` for each one in between, and `end` (the rest of 1 << 14). The span
+  // may reach one past the picture's edge with no weight left there; the
+  // edge row stands in for it.
+  struct Weights {
+    int first = 0;
+    int count = 0;
+    int last = 0;  // the last real one
+    std::uint32_t start = 0;
+    std::uint32_t step = 0;
+    std::uint32_t end = 0;
+  };
+  static std::vector<Weights> Spans(int from, int to);
+  void ComposeMany(const std::uint32_t* const* rows, int count, const Weights& w, std::uint8_t* out,
+                   int pixel_bytes) const;
+
+  int to_width_;
+  int to_height_;
+  mutable std::vector<std::uint32_t> sums_;
+  std::vector<Weights> columns_;
+  std::vector<Weights> rows_;
+  int max_rows_ = 0;
+};
+
+template <typename ReducedRow>
+void AreaDownscaler::ComposeRow(int y, ReducedRow&& reduced, std::uint8_t* out, int pixel_bytes) const {
+  const Weights& w = rows_[static_cast<std::size_t>(y)];
+  const std::uint32_t* rows[64];
+  std::vector<const std::uint32_t*> many;
+  const int count = w.count;
+  const std::uint32_t** list = rows;
+  if (count > 64) {
+    many.resize(static_cast<std::size_t>(count));
+    list = many.data();
+  }
+  for (int i = 0; i < count; ++i) list[i] = reduced(w.first + i > w.last ? w.last : w.first + i);
+  ComposeMany(list, count, w, out, pixel_bytes);
+}
+
+}  // namespace kx::report::render

@@ -1,0 +1,222 @@
+// The batch on several processes and machines: --jobs and --shard, and the
+// worker loop beneath them with a stand-in writer.
+
+#include "app/certificate_pdf/batch_jobs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/launch/launch_token.h"
+#include "platform/code_page.h"
+#include "tests/support/test_support.h"
+
+namespace kx::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- --shard K/N ----------------------------------------------------------------
+
+struct ShardCase {
+  const char* text;
+  bool valid;
+  int index, count;
+};
+
+class ShardParseTest : public ::testing::TestWithParam<ShardCase> {};
+
+TEST_P(ShardParseTest, TakesKOverN) {
+  const ShardCase& c = GetParam();
+  std::string error;
+  const auto shard = ParseShard(c.text, &error);
+  ASSERT_EQ(shard.has_value(), c.valid) << c.text;
+  if (shard) {
+    EXPECT_EQ(shard->index, c.index);
+    EXPECT_EQ(shard->count, c.count);
+  } else {
+    EXPECT_NE(error.find("K/N"), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ShardParseTest,
+                         ::testing::Values(ShardCase{"0/1", true, 0, 1}, ShardCase{"3/4", true, 3, 4},
+                                           ShardCase{"0/1000", true, 0, 1000}, ShardCase{"4/4", false, 0, 0},
+                                           ShardCase{"-1/2", false, 0, 0}, ShardCase{"1/0", false, 0, 0},
+                                           ShardCase{"a/b", false, 0, 0}, ShardCase{"1", false, 0, 0},
+                                           ShardCase{"1/2/3", false, 0, 0}, ShardCase{"", false, 0, 0},
+                                           ShardCase{" 1/2", false, 0, 0}));
+
+TEST(ShardTest, LineNumbersFromOneModuloN) {
+  const Shard shard{1, 3};
+  std::vector<std::size_t> taken;
+  for (std::size_t line = 1; line <= 9; ++line) {
+    if (shard.Takes(line)) taken.push_back(line);
+  }
+  EXPECT_EQ(taken, (std::vector<std::size_t>{1, 4, 7}));
+}
+
+// ---- the worker loop ----------------------------------------------------------------
+
+// Tasks 0..n-1; every fifth has nothing to write, every seventh fails.
+struct Plan {
+  std::size_t count;
+  std::size_t at = 0;
+  std::optional<BatchTask> operator()() {
+    if (at == count) return std::nullopt;
+    const std::size_t i = at++;
+    return BatchTask{i, i % 5 != 0, u"NAME " + std::u16string(1, char16_t(u'A' + i % 26)), std::to_string(i), false};
+  }
+};
+
+std::string StandInWrite(const BatchTask& task) {
+  // Slower for early tasks, so results come back out of order with several jobs.
+  usleep(static_cast<useconds_t>((task.line % 4) * 2000));
+  if (task.line % 7 == 0) return "no luck with " + task.path + " in process " + std::to_string(getpid());
+  return {};
+}
+
+class WorkerLoopTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WorkerLoopTest, ResultsComeInTheOrderOfTheTasks) {
+  const int jobs = GetParam();
+  Plan plan{60};
+  std::vector<std::size_t> order;
+  std::set<std::string> processes;
+  RunBatchJobs(jobs, std::ref(plan), StandInWrite, [&](const BatchTask& task, const std::string& error) {
+    order.push_back(task.line);
+    EXPECT_EQ(task.name, u"NAME " + std::u16string(1, char16_t(u'A' + task.line % 26)));
+    EXPECT_EQ(task.path, std::to_string(task.line));
+    if (!task.write) {
+      EXPECT_EQ(error, "");
+    } else if (task.line % 7 == 0) {
+      ASSERT_EQ(error.rfind("no luck with " + task.path + " in process ", 0), 0u) << error;
+      processes.insert(error.substr(error.rfind(' ') + 1));
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  });
+  std::vector<std::size_t> expected(60);
+  for (std::size_t i = 0; i < 60; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+  if (jobs == 1) {
+    EXPECT_EQ(processes, std::set<std::string>{std::to_string(getpid())});  // written here
+  } else {
+    EXPECT_EQ(processes.count(std::to_string(getpid())), 0u);  // written by workers
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, WorkerLoopTest, ::testing::Values(1, 2, 5));
+
+TEST(WorkerLoopTest, AWorkerThatDiesFailsItsTaskOnly) {
+  Plan plan{12};
+  std::vector<std::string> errors(12);
+  RunBatchJobs(
+      2, std::ref(plan),
+      [](const BatchTask& task) -> std::string {
+        if (task.line == 3 || task.line == 8) raise(SIGKILL);
+        return {};
+      },
+      [&](const BatchTask& task, const std::string& error) { errors[task.line] = error; });
+  for (std::size_t i = 0; i < 12; ++i) {
+    if (i == 3 || i == 8) {
+      EXPECT_EQ(errors[i], "the worker process ended on signal 9") << i;
+    } else {
+      EXPECT_EQ(errors[i], "") << i;
+    }
+  }
+}
+
+TEST(WorkerLoopTest, AvailableCoresIsAtLeastOne) { EXPECT_GE(AvailableCores(), 1); }
+
+// ---- the program ----------------------------------------------------------------
+
+class BatchJobsProgramTest : public ::testing::Test {
+ protected:
+  static std::string Cli() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
+  void SetUp() override {
+    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    token_ = platform::Utf16ToUtf8(BuiltInLaunchToken());
+    // Duplicates on lines of different shards, empty lines in both.
+    test::WriteFile(dir_ / "names.txt", "ada\nbob\n\ncarla\nada\nbob\n\ndora\nada\n");
+  }
+  test::CommandResult Batch(const std::string& out, std::vector<std::string> extra) {
+    fs::create_directories(dir_ / out);
+    std::vector<std::string> argv = {"env", "LC_ALL=", "LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + dir_.path().string(),
+                                     Cli(), token_, "--names", (dir_ / "names.txt").string(), "--output-dir",
+                                     (dir_ / out).string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return test::RunCommand(argv);
+  }
+  static std::set<std::string> Files(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  static std::string Without(std::string text, const std::string& part) {
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part)) text.erase(at, part.size());
+    return text;
+  }
+  test::TempDir dir_;
+  std::string token_;
+};
+
+TEST_F(BatchJobsProgramTest, SeveralJobsWriteWhatOneJobWrites) {
+  const auto one = Batch("one", {"--jobs", "1"});
+  const auto three = Batch("three", {"--jobs", "3"});
+  ASSERT_EQ(one.exit_code, 0) << one.out;
+  ASSERT_EQ(three.exit_code, 0) << three.out;
+  EXPECT_EQ(Without(three.out, (dir_ / "three").string()), Without(one.out, (dir_ / "one").string()));
+  EXPECT_NE(one.out.find("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("7 certificates written to"), std::string::npos) << one.out;
+  EXPECT_EQ(Files(dir_ / "three"), Files(dir_ / "one"));
+  EXPECT_EQ(Files(dir_ / "one").size(), 7u);
+}
+
+TEST_F(BatchJobsProgramTest, ShardsTogetherWriteTheWholeFileWithoutCollisions) {
+  const auto whole = Batch("whole", {"--jobs", "1"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.out;
+  std::vector<std::string> summaries;
+  for (const char* shard : {"0/3", "1/3", "2/3"}) {
+    const auto r = Batch("shards", {"--shard", shard, "--jobs", "2"});
+    ASSERT_EQ(r.exit_code, 0) << shard << "\n" << r.out;
+    summaries.push_back(r.out);
+  }
+  EXPECT_EQ(Files(dir_ / "shards"), Files(dir_ / "whole"));
+  // Lines 1, 4, 7 are shard 1/3: line 7 is empty.
+  EXPECT_NE(summaries[1].find("line 1: \"ADA\" -> Kestrolux Certificate - ADA.pdf"), std::string::npos);
+  EXPECT_NE(summaries[1].find("line 4: \"CARLA\""), std::string::npos);
+  EXPECT_NE(summaries[1].find("line 7: empty, skipped"), std::string::npos);
+  EXPECT_EQ(summaries[1].find("line 2:"), std::string::npos) << summaries[1];
+  EXPECT_NE(summaries[1].find("2 certificates written to"), std::string::npos) << summaries[1];
+  // Line 9 (shard 0/3) is the third ADA of the file, wherever it is written.
+  EXPECT_NE(summaries[0].find("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"), std::string::npos)
+      << summaries[0];
+}
+
+TEST_F(BatchJobsProgramTest, AShardWithoutNamesIsNoError) {
+  test::WriteFile(dir_ / "names.txt", "ada\n");
+  const auto r = Batch("out", {"--shard", "5/8"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("0 certificates written to"), std::string::npos) << r.out;
+  EXPECT_TRUE(Files(dir_ / "out").empty());
+}
+
+TEST_F(BatchJobsProgramTest, WrongJobsOrShardIsAUsageError) {
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{"--jobs", "0"}, std::vector<std::string>{"--shard", "3/3"},
+        std::vector<std::string>{"--shard", "x"}}) {
+    const auto r = Batch("out", extra);
+    EXPECT_EQ(r.exit_code, 2) << extra[1] << "\n" << r.out;
+  }
+  const auto alone = test::RunCommand({Cli(), token_ + " Ada", "--jobs", "2"});
+  EXPECT_EQ(alone.exit_code, 2) << alone.out;
+}
+
+}  // namespace
+}  // namespace kx::app
