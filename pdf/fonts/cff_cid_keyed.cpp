@@ -78,6 +78,7 @@ Index ReadIndex(const Reader& r, std::uint64_t at, const std::string& what, bool
 }
 
 Bytes WriteIndex(const std::vector<Bytes>& items) {
+  if (items.size() > 0xFFFF) throw CffError("CFF font program damaged: an INDEX would hold too many entries");
   Bytes out = {static_cast<std::uint8_t>(items.size() >> 8), static_cast<std::uint8_t>(items.size())};
   if (items.empty()) return out;
   std::uint64_t end = 1;
