@@ -12,6 +12,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils python3-fonttools
+  fonts-urw-base35 fonts-noto-cjk ghostscript mupdf-tools
   zbar-tools
   xvfb xauth xdotool xdg-utils x11-utils openbox
   locales

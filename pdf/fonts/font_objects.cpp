@@ -20,16 +20,17 @@ std::string Hex4(unsigned value) {
 
 // The stream dictionary line, "stream" and the bytes (compressed when asked,
 // encrypted when the document is protected).
-void WriteStream(PdfExport& exporter, std::uint32_t object, std::string_view bytes) {
+// A CFF program's stream names its kind where a TrueType font's gives its length.
+void WriteStream(PdfExport& exporter, std::uint32_t object, std::string_view bytes, bool cff = false) {
   auto& w = exporter.writer();
+  const std::string extra = cff ? " /Subtype /CIDFontType0C" : " /Length1 " + std::to_string(bytes.size());
   if (exporter.settings().compressed) {
     const std::string packed = Deflate(bytes);
-    w.WriteLine("<< /Length " + std::to_string(packed.size()) + "  /Filter /FlateDecode /Length1 " +
-                std::to_string(bytes.size()) + " >>");
+    w.WriteLine("<< /Length " + std::to_string(packed.size()) + "  /Filter /FlateDecode" + extra + " >>");
     w.WriteLine("stream");
     exporter.WriteStreamBytes(packed, object);
   } else {
-    w.WriteLine("<< /Length " + std::to_string(bytes.size()) + " /Length1 " + std::to_string(bytes.size()) + " >>");
+    w.WriteLine("<< /Length " + std::to_string(bytes.size()) + extra + " >>");
     w.WriteLine("stream");
     exporter.WriteStreamBytes(bytes, object);
   }
@@ -81,11 +82,16 @@ void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
   const std::string n = font.GetFontName();
 
   std::uint32_t file = 0;
+  bool cff = false;
   if (embedded) {
+    font.GetFontFile(exporter.warn);
+    cff = font.font_file_format == PdfFont::FontFileFormat::kCidCff;
+  }
+  if (embedded && font.font_file_format != PdfFont::FontFileFormat::kNone) {
+    const std::vector<std::uint8_t>& data = font.font_data;
     file = w.NewObject();
     w.WriteLine(ObjHeader(file));
-    const std::vector<std::uint8_t> data = font.GetFontFile(exporter.warn);
-    WriteStream(exporter, file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    WriteStream(exporter, file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), cff);
     w.WriteText("\r\n");
     w.WriteLine("endstream");
     w.WriteLine("endobj");
@@ -111,7 +117,7 @@ void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
   w.WriteLine("/AvgWidth " + std::to_string(m.avg_char_width));
   w.WriteLine("/MxWidth " + std::to_string(m.max_char_width));
   w.WriteLine("/MissingWidth " + std::to_string(m.avg_char_width));
-  if (embedded) w.WriteLine("/FontFile2 " + ObjRef(file));
+  if (file != 0) w.WriteLine((cff ? "/FontFile3 " : "/FontFile2 ") + ObjRef(file));
   w.WriteLine(">>");
   w.WriteLine("endobj");
 
@@ -133,7 +139,7 @@ void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
   w.WriteLine(ObjHeader(descendant));
   w.WriteLine("<<");
   w.WriteLine("/Type /Font");
-  w.WriteLine("/Subtype /CIDFontType2");
+  w.WriteLine(cff ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
   w.WriteLine("/BaseFont /" + n);
   w.WriteLine("/CIDSystemInfo " + ObjRef(system_info));
   w.WriteLine("/FontDescriptor " + ObjRef(descriptor));

@@ -1,7 +1,10 @@
 #include "pdf/fonts/pdf_font.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "pdf/fonts/cff_cid_keyed.h"
+#include "pdf/fonts/cff_subset.h"
 #include "pdf/fonts/style_simulated.h"
 #include "pdf/truetype/truetype_collection.h"
 #include "platform/code_page.h"
@@ -99,24 +102,42 @@ std::string PdfFont::GetFontName() const {
 }
 
 std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {
+  font_file_format = FontFileFormat::kTrueType;
   try {
     font_data = face_->FileData();
   } catch (const platform::FontError&) {
     font_data.clear();  // no data: an empty font stream is written
     return font_data;
   }
-  if (!pack_font || font_data.empty()) return font_data;
+  if (font_data.empty()) return font_data;
+  const auto face_index = static_cast<unsigned>(std::max(0, face_->face_index()));
+  if (HasCffOutlines(font_data, face_index)) {
+    // CFF outlines are embedded as a subset even when packing is off: only a
+    // CID-keyed program can be drawn by glyph index.
+    try {
+      font_data = SubsetCffFont(font_data, face_index, used_alphabet_);
+      font_file_format = FontFileFormat::kCidCff;
+    } catch (const CffError& error) {
+      font_data.clear();
+      font_file_format = FontFileFormat::kNone;
+      const std::string text = std::string(error.what()) + " (" + face_->file_path() + "); the font is not embedded";
+      if (warn) {
+        warn("Font embedding error", text);
+      } else {
+        truetype::PrintWarning("Font embedding error", text);
+      }
+    }
+    return font_data;
+  }
+  if (!pack_font) return font_data;
 
   truetype::TrueTypeCollection collection(
       warn ? truetype::WarningCallback(warn) : truetype::WarningCallback(truetype::PrintWarning),
       [](std::u16string_view text) { return platform::FromAnsi(platform::ToAnsi(text)); });
   collection.Initialize(std::move(font_data));
-  // The face really used is named by its own family (Arial is drawn with Liberation
-  // Sans here), so that a collection yields the font the glyphs were shaped with.
-  const std::u16string family = platform::Utf8ToUtf16(face_->resolved_family());
-  auto packed = collection.PackFont(family, source_font_.bold(), source_font_.italic(), used_alphabet_);
-  if (packed.empty()) packed = face_->FileData();
-  font_data = std::move(packed);
+  // The face that was shaped, by its index: in a collection the names of the
+  // faces need not tell them apart.
+  font_data = collection.PackFace(face_index, used_alphabet_);
   return font_data;
 }
 

@@ -34,6 +34,8 @@ class PdfFont {
 
   // The font file to embed: the face's file (the whole collection when it lives in
   // one) packed to the glyphs used so far. Empty when the platform has no file data.
+  // A face with CFF outlines gives a CID-keyed CFF program instead, or nothing
+  // (format kNone, with a warning) when it cannot be subset.
   // The reader's warnings (caption, text) go to `warn`.
   using WarningCallback = std::function<void(const std::string& caption, const std::string& text)>;
   std::vector<std::uint8_t> GetFontFile(const WarningCallback& warn = {});
@@ -56,6 +58,9 @@ class PdfFont {
   bool saved = false;
   bool pack_font = true;
   std::vector<std::uint8_t> font_data;
+  // What GetFontFile produced: a TrueType font, a CID-keyed CFF program, or nothing to embed.
+  enum class FontFileFormat { kTrueType, kCidCff, kNone };
+  FontFileFormat font_file_format = FontFileFormat::kTrueType;
 
  private:
   bool IsUsed(std::uint16_t glyph) const { return glyph < used_.size() && used_[glyph]; }

@@ -36,11 +36,16 @@ void CmapTableClass::Load(FontBytes& font) {
 void CmapTableClass::LoadFormat4(const TableReader& r, uint32_t at) {
   r.Require(at, 14, "the format 4 header");
   // Some fonts state a subtable length past the table's end; the table's end
-  // bounds what is read.
-  uint64_t length = std::min<uint64_t>(r.U16(at + 2), r.size() - at);
+  // bounds what is read. Large fonts store a 16-bit length that has wrapped:
+  // when the segments do not fit the stated length, the subtable runs to the
+  // table's end, and when they do not fit that either the subtable is skipped
+  // (nothing in the export looks characters up through it).
+  const uint64_t to_table_end = r.size() - at;
+  uint64_t length = std::min<uint64_t>(r.U16(at + 2), to_table_end);
   uint16_t seg_count = r.U16(at + 6) / 2;
   uint64_t arrays = 16 + 8 * uint64_t{seg_count};
-  if (arrays > length) r.Fail("the format 4 segments lie outside the subtable");
+  if (arrays > length) length = to_table_end;
+  if (arrays > length) return;
   auto read_array = [&](uint64_t start, auto& target) {
     target.resize(seg_count);
     for (uint32_t i = 0; i < seg_count; ++i) {

@@ -53,6 +53,19 @@ void OS2WindowsMetricsClass::Load(FontBytes& font) {
   m.us_default_char = LoadU16(p + 90);
   m.us_break_char = LoadU16(p + 92);
   m.us_max_context = LoadU16(p + 94);
+  tail_.clear();
+  if (m.version >= 5 && entry().length > kSize) tail_ = font.CopyPadded(entry().offset + kSize, entry().length - kSize);
+}
+
+uint32_t OS2WindowsMetricsClass::SavedLength() const {
+  switch (win_metrix_.version) {
+    case 0: return 78;
+    case 1: return 86;
+    case 2:
+    case 3:
+    case 4: return kSize;
+    default: return kSize + static_cast<uint32_t>(tail_.size());
+  }
 }
 
 uint32_t OS2WindowsMetricsClass::Save(const FontBytes&, std::vector<uint8_t>& out, uint32_t offset) {
@@ -97,9 +110,14 @@ uint32_t OS2WindowsMetricsClass::Save(const FontBytes&, std::vector<uint8_t>& ou
   u16(90, m.us_default_char);
   u16(92, m.us_break_char);
   u16(94, m.us_max_context);
+  StoreBytes(out, at + kSize, tail_);
+  const uint32_t length = SavedLength();
+  // Fields past the version's end are not part of the table.
+  out.resize(std::max<size_t>(out.size(), size_t{offset} + RoundUp4(length)));
+  std::fill(out.begin() + offset + length, out.begin() + offset + std::max(length, kSize), 0);
   mutable_entry().offset = offset;
-  mutable_entry().length = kSize;
-  return offset + kSize;
+  mutable_entry().length = length;
+  return offset + RoundUp4(length);
 }
 
 }  // namespace kx::pdf::truetype

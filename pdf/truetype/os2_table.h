@@ -1,5 +1,5 @@
 #pragma once
-// 'OS/2': the Windows metrics, always written in the 96-byte layout.
+// 'OS/2': the Windows metrics, written at the length their version defines.
 
 #include <array>
 #include <cstdint>
@@ -56,12 +56,19 @@ class OS2WindowsMetricsClass : public TrueTypeTable {
   // A table shorter than 96 bytes (versions 0 and 1) is read on into the
   // bytes that follow it, never past the end of the font data.
   void Load(FontBytes& font) override;
+  // Writes the fields the version has (78 bytes for version 0, 86 for 1, 96
+  // for 2 to 4; later versions keep their source bytes past 96), so that no
+  // reader finds more or less data than the version promises.
   uint32_t Save(const FontBytes& font, std::vector<uint8_t>& out, uint32_t offset) override;
+
+  // The length Save writes.
+  uint32_t SavedLength() const;
 
   const OS2WindowsMetrics& win_metrix() const { return win_metrix_; }
 
  private:
   OS2WindowsMetrics win_metrix_;
+  std::vector<uint8_t> tail_;  // source bytes past 96 (version 5 on)
 };
 
 }  // namespace kx::pdf::truetype

@@ -88,3 +88,17 @@ std::vector<uint8_t> TrueTypeCollection::PackFont(std::u16string_view face_name,
 }
 
 }  // namespace kx::pdf::truetype
+
+namespace kx::pdf::truetype {
+
+std::vector<uint8_t> TrueTypeCollection::PackFace(size_t face_index, const std::vector<uint16_t>& used_glyphs) {
+  if (face_index >= fonts_collection_.size()) {
+    throw TrueTypeError("The font data holds no face " + std::to_string(face_index));
+  }
+  TrueTypeFont& font = *fonts_collection_[face_index];
+  font.PrepareFont(SkipList());
+  for (uint16_t glyph : used_glyphs) font.AddCharacterToKeepList(glyph);
+  return font.PackFont();
+}
+
+}  // namespace kx::pdf::truetype

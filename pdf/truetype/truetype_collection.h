@@ -44,6 +44,11 @@ class TrueTypeCollection {
   std::vector<uint8_t> PackFont(std::u16string_view face_name, bool bold, bool italic,
                                 const std::vector<uint16_t>& used_glyphs);
 
+  // Packs the font at `face_index` in the data (0 for a single font), the one
+  // the glyphs were shaped with; only that font is read. Fails with "The font
+  // data holds no face N" when there is no such font.
+  std::vector<uint8_t> PackFace(size_t face_index, const std::vector<uint16_t>& used_glyphs);
+
   // The face name turned into the full name searched for.
   static std::u16string FullFontName(std::u16string_view face_name, bool bold, bool italic);
 

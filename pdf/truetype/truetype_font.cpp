@@ -45,11 +45,55 @@ TrueTypeFont::TrueTypeFont(std::span<uint8_t> buffer, ChecksumFaultAction checks
       warning_(warning ? std::move(warning) : PrintWarning) {}
 
 void TrueTypeFont::PrepareFont(const std::vector<uint32_t>& skip_list) {
+  ResetTables();
+  warnings_shown_ = 0;
+  warnings_suppressed_ = 0;
+  try {
+    ReadDirectory(skip_list);
+    LoadTables();
+    VerifyChecksums();
+  } catch (...) {
+    // No pointer may outlive the tables a failed read leaves behind.
+    ResetTables();
+    ReportSuppressedWarnings();
+    throw;
+  }
+  ReportSuppressedWarnings();
+}
+
+void TrueTypeFont::ResetTables() {
   packed_ = false;
   font_header_ = nullptr;
-  ReadDirectory(skip_list);
-  LoadTables();
-  VerifyChecksums();
+  profile_ = nullptr;
+  horizontal_header_ = nullptr;
+  postscript_ = nullptr;
+  windows_metrix_ = nullptr;
+  index_to_location_ = nullptr;
+  cmap_table_ = nullptr;
+  name_table_ = nullptr;
+  glyph_table_ = nullptr;
+  kerning_table_ = nullptr;
+  gsub_table_ = nullptr;
+  preprogram_table_ = nullptr;
+  horizontal_metrix_table_ = nullptr;
+  list_of_tables_.clear();
+}
+
+void TrueTypeFont::Warn(const std::string& caption, const std::string& message) {
+  if (warnings_shown_ < kMaxWarnings) {
+    ++warnings_shown_;
+    warning_(caption, message);
+  } else {
+    ++warnings_suppressed_;
+  }
+}
+
+void TrueTypeFont::ReportSuppressedWarnings() {
+  if (warnings_suppressed_ == 0) return;
+  const int count = warnings_suppressed_;
+  warnings_suppressed_ = 0;
+  warning_("Font format error", std::to_string(count) + " more warning" + (count == 1 ? "" : "s") +
+                                    " about this font not shown");
 }
 
 void TrueTypeFont::AddCharacterToKeepList(uint16_t glyph_index) {
@@ -81,7 +125,7 @@ void TrueTypeFont::ReadDirectory(const std::vector<uint32_t>& skip_list) {
     if (std::find(skip_list.begin(), skip_list.end(), entry.tag) != skip_list.end()) continue;
     std::string tag = TagToString(entry.tag);
     if (list_of_tables_.count(entry.tag) != 0) {
-      warning_("Font format error", "Duplicate table '" + tag + "' in the font directory");
+      Warn("Font format error", "Duplicate table '" + tag + "' in the font directory");
       continue;
     }
     font.Require(entry.offset, entry.length, "Table '" + tag + "'");
@@ -147,7 +191,7 @@ void TrueTypeFont::VerifyChecksums() {
     std::string message = "Table ID \"" + table->TagString() + "\" checksum error." + std::to_string(sum) + " " +
                           std::to_string(entry.check_sum);
     if (checksum_action_ == ChecksumFaultAction::kThrowException) throw TrueTypeError(message);
-    warning_("Font table checksum error", message);
+    Warn("Font table checksum error", message);
   }
 }
 

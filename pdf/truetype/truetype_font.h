@@ -55,15 +55,20 @@ class TrueTypeFont {
   TrueTypeFont(const TrueTypeFont&) = delete;
   TrueTypeFont& operator=(const TrueTypeFont&) = delete;
 
+  // At most this many warnings are passed on per PrepareFont; the rest are
+  // counted and reported in one closing line.
+  static constexpr int kMaxWarnings = 5;
+
   // Reads the directory (dropping the tags in `skip_list`), loads the tables
-  // and verifies their checksums. May be called again; it starts afresh.
+  // and verifies their checksums. May be called again; it starts afresh, and
+  // after a failure the font counts as not prepared.
   void PrepareFont(const std::vector<uint32_t>& skip_list = {});
 
   // Appends a glyph index to the keep list unless it is already there.
   void AddCharacterToKeepList(uint16_t glyph_index);
 
-  // Empties every glyph outside the keep list (and their direct components
-  // and glyph 0), drops nothing further, and returns a standalone font.
+  // Empties every glyph outside the keep list (and their components, followed
+  // through nested composites, and glyph 0), and returns a standalone font.
   // Consumes the keep list. Call after PrepareFont.
   std::vector<uint8_t> PackFont();
 
@@ -90,6 +95,9 @@ class TrueTypeFont {
   const HorizontalMetrixClass* horizontal_metrix_table() const { return horizontal_metrix_table_; }
 
  private:
+  void ResetTables();
+  void Warn(const std::string& caption, const std::string& message);
+  void ReportSuppressedWarnings();
   void ReadDirectory(const std::vector<uint32_t>& skip_list);
   void LoadTables();
   void VerifyChecksums();
@@ -104,6 +112,8 @@ class TrueTypeFont {
   ChecksumFaultAction checksum_action_;
   uint32_t selector_ptr_;
   WarningCallback warning_;
+  int warnings_shown_ = 0;
+  int warnings_suppressed_ = 0;
   TableDirectory dir_;
   std::map<uint32_t, std::unique_ptr<TrueTypeTable>> list_of_tables_;
   std::vector<uint16_t> list_of_used_glyphs_;

@@ -6,6 +6,7 @@
 // apart means no table's bytes can be overwritten before they are moved.
 
 #include <algorithm>
+#include <utility>
 
 #include "pdf/truetype/truetype_error.h"
 #include "pdf/truetype/truetype_font.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr uint32_t kWholeFontChecksum = 0xB1B0AFBA;
 constexpr uint32_t kTrueTypeVersion = 0x00010000;
+// Nesting deeper than any real font uses (fonts declare at most a few levels
+// in maxp's maxComponentDepth).
+constexpr int kMaxComponentDepth = 16;
 
 }  // namespace
 
@@ -31,22 +35,26 @@ void TrueTypeFont::SubsetGlyphs() {
   // Glyph indices at or above numGlyphs (possible when the platform shaped
   // with another font of a collection) are not kept and never index 'loca';
   // neither are glyphs (components too) without both of their entries.
+  // Components are followed through nested composites (Arabic initial forms
+  // are composites of composites); the keep flags end cycles and the depth
+  // bound ends the chains of a hostile font.
   const size_t entry_count = index_to_location_->entries().size();
   std::vector<bool> in_keep(num_glyphs, false);
   std::vector<uint16_t> keep;
-  auto add = [&](uint16_t glyph) {
-    if (glyph < num_glyphs && size_t{glyph} + 1 < entry_count && !in_keep[glyph]) {
+  std::vector<std::pair<uint16_t, int>> pending;
+  for (uint16_t used_glyph : used) {
+    pending.emplace_back(used_glyph, 0);
+    while (!pending.empty()) {
+      const auto [glyph, depth] = pending.back();
+      pending.pop_back();
+      if (glyph >= num_glyphs || size_t{glyph} + 1 >= entry_count || in_keep[glyph]) continue;
+      uint32_t offset = 0;
+      uint16_t length = index_to_location_->GetGlyph(glyph, *font_header_, &offset);
       in_keep[glyph] = true;
       keep.push_back(glyph);
+      if (length == 0 || depth >= kMaxComponentDepth) continue;
+      for (uint16_t component : glyph_table_->CheckGlyph(offset, length)) pending.emplace_back(component, depth + 1);
     }
-  };
-  for (uint16_t glyph : used) {
-    if (glyph >= num_glyphs) continue;
-    uint32_t offset = 0;
-    uint16_t length = index_to_location_->GetGlyph(glyph, *font_header_, &offset);
-    if (length == 0) continue;
-    for (uint16_t component : glyph_table_->CheckGlyph(offset, length)) add(component);
-    add(glyph);
   }
   std::sort(keep.begin(), keep.end());
 
@@ -118,9 +126,10 @@ std::vector<uint8_t> TrueTypeFont::PackFont() {
   }
   out.resize(n, 0);
 
-  // loca and glyf changed; every other table keeps its source checksum.
-  for (TrueTypeTable* table : {static_cast<TrueTypeTable*>(index_to_location_),
-                               static_cast<TrueTypeTable*>(glyph_table_)}) {
+  // Every table gets the checksum of the bytes written (post, OS/2, prep and
+  // the outlines change; a source checksum may have been wrong). head sums
+  // with its adjustment still zero, as the format defines.
+  for (const auto& [tag, table] : list_of_tables_) {
     TableEntry& entry = table->mutable_entry();
     entry.check_sum = TableChecksum(std::span<const uint8_t>(out).subspan(entry.offset, entry.length));
   }

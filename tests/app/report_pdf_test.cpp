@@ -221,6 +221,34 @@ TEST_F(ReportPdfTest, DocumentInformationAndSwitches) {
   EXPECT_TRUE(Contains(defaults.out, "Author:          Report engine")) << defaults.out;
 }
 
+// Helvetica, Times and Courier resolve to the URW OpenType fonts, whose outlines
+// are CFF, as are those of Noto Sans CJK: with fonts embedded they export as
+// CID-keyed CFF programs and read back as the text.
+TEST_F(ReportPdfTest, FontsWithCffOutlinesEmbed) {
+  for (const char* tool : {"pdffonts", "pdftotext", "qpdf"}) {
+    if (!kx::test::HaveProgram(tool)) GTEST_FAIL() << tool << " is not installed";
+  }
+  const fs::path out = dir_ / "cff.pdf";
+  const auto r = RunReportPdf({Fixture("report/cff_fonts.json").string(), "-o", out.string(), "--embed-fonts"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  const auto fonts = RunCommand({"pdffonts", out.string()});
+  for (const char* name : {"Helvetica ", "Times,Bold ", "Courier,Italic ", "Noto Sans CJK JP "}) {
+    const auto line = fonts.out.find(std::string("\n") + name);
+    ASSERT_NE(line, std::string::npos) << name << "\n" << fonts.out;
+    const std::string row = fonts.out.substr(line + 1, fonts.out.find('\n', line + 1) - line - 1);
+    EXPECT_TRUE(Contains(row, "CID Type 0C       Identity-H       yes")) << row;
+  }
+  const auto text = RunCommand({"pdftotext", "-raw", out.string(), "-"});
+  for (const char* line : {"Helvetica Hamburg 1967\n", "Times Roman \xC3\x84rger\n", "Courier {x} = 42;\n",
+                           "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E \xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\n"}) {
+    EXPECT_TRUE(Contains(text.out, line)) << text.out;
+  }
+  const auto check = RunCommand({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_FALSE(Contains(check.out, "WARNING")) << check.out;
+}
+
 TEST_F(ReportPdfTest, DefaultOutputIsTheReportNameInTheCurrentFolder) {
   // The child inherits the working folder; put ours back whatever happens.
   struct WorkingFolder {

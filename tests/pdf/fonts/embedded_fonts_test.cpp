@@ -119,6 +119,10 @@ TEST(EmbeddedFontsTest, FontToolsFindsTheUsedOutlinesIdenticalAndTheRestEmpty) {
         {"/usr/bin/python3", test::Fixture("truetype/check_subset.py").string(), source, subset.string(), used});
     EXPECT_EQ(check.exit_code, 0) << check.out;
     EXPECT_EQ(check.out.rfind("OK", 0), 0u) << check.out;
+    // Every table's checksum true, and nothing else for fontTools to warn about.
+    const auto clean =
+        test::RunCommand({"/usr/bin/python3", test::Fixture("truetype/check_clean.py").string(), subset.string()});
+    EXPECT_EQ(clean.out, "CLEAN\n");
   }
 }
 

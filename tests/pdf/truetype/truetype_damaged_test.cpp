@@ -124,7 +124,7 @@ TEST(TrueTypeDamagedTest, EveryTruncationFailsCleanlyOrPacks) {
   }
 }
 
-TEST(TrueTypeDamagedTest, CompositeLoopsEndBecauseOnlyDirectComponentsCount) {
+TEST(TrueTypeDamagedTest, CompositeLoopsEnd) {
   std::vector<uint8_t> data = LoadFixture("simple.ttf");
   uint32_t glyf = TableOffset(data, "glyf");
   uint32_t loca = TableOffset(data, "loca");
@@ -171,7 +171,8 @@ TEST(TrueTypeDamagedTest, CollectionFontsOutsideTheData) {
 }
 
 TEST(TrueTypeDamagedTest, ShortOS2AtTheVeryEndIsNotReadPast) {
-  // An OS/2 table of 78 bytes that ends the data: read as 96 with zeros past the end.
+  // An OS/2 table of 78 bytes (version 0) that ends the data: read as 96 with
+  // zeros past the end, written as the 78 bytes of its version.
   std::vector<uint8_t> data = LoadFixture("minimal.ttf");
   uint32_t os2 = TableOffset(data, "OS/2");
   std::vector<uint8_t> table(data.begin() + os2, data.begin() + os2 + 78);
@@ -183,9 +184,9 @@ TEST(TrueTypeDamagedTest, ShortOS2AtTheVeryEndIsNotReadPast) {
   collection.Initialize(data);
   std::vector<uint8_t> packed = collection.PackFont(u"", false, false, {3});
   uint32_t packed_os2 = TableOffset(packed, "OS/2");
-  ASSERT_EQ(test::TableLength(packed, "OS/2"), 96u);
+  ASSERT_EQ(test::TableLength(packed, "OS/2"), 78u);
   EXPECT_TRUE(std::equal(table.begin() + 2, table.end(), packed.begin() + packed_os2 + 2));
-  for (uint32_t i = 78; i < 96; ++i) EXPECT_EQ(packed[packed_os2 + i], 0) << i;
+  for (uint32_t i = 78; i < 80; ++i) EXPECT_EQ(packed[packed_os2 + i], 0) << i;
 }
 
 }  // namespace

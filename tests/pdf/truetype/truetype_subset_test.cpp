@@ -117,12 +117,13 @@ TEST(TrueTypeSubsetTest, TablesAreSavedAsSpecified) {
   EXPECT_EQ(head, source_head);
 }
 
-TEST(TrueTypeSubsetTest, CompositeKeepsItsDirectComponentsOnly) {
-  // 32 is made of 30 (itself made of 2 and 28) and 29.
+TEST(TrueTypeSubsetTest, CompositeKeepsItsComponentsThroughEveryLevel) {
+  // 32 is made of 30 (itself made of 2 and 28) and 29: a subset that dropped
+  // 2 and 28 would draw 32 without its base letter.
   std::vector<uint8_t> packed = Pack(LoadFixture("simple.ttf"), {32});
   if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
-  EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/simple.ttf"), packed, "0,29,30,32"));
-  // When 30 is used too, its components come with it.
+  EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/simple.ttf"), packed, "0,2,28,29,30,32"));
+  // Using 30 as well changes nothing.
   packed = Pack(LoadFixture("simple.ttf"), {32, 30});
   EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/simple.ttf"), packed, "0,2,28,29,30,32"));
 }
@@ -143,11 +144,11 @@ TEST(TrueTypeSubsetTest, LongLocaAndMinimalFonts) {
   }
 }
 
-TEST(TrueTypeSubsetTest, ShorterOS2GrowsWithoutOverwritingTheNextTable) {
+TEST(TrueTypeSubsetTest, ShorterOS2KeepsItsLengthWithoutOverwritingTheNextTable) {
   std::vector<uint8_t> source = LoadFixture("os2_v1.ttf");
   ASSERT_EQ(TableLength(source, "OS/2"), 86u);
   std::vector<uint8_t> packed = Pack(source, {3});
-  ASSERT_EQ(TableLength(packed, "OS/2"), 96u);
+  ASSERT_EQ(TableLength(packed, "OS/2"), 86u);
   std::vector<uint8_t> os2 = TableBytes(packed, "OS/2");
   std::vector<uint8_t> source_os2 = TableBytes(source, "OS/2");
   EXPECT_TRUE(std::equal(source_os2.begin(), source_os2.end(), os2.begin()));
