@@ -18,6 +18,7 @@ struct FontFace::Impl {
   std::string path;
   int index = 0;
   bool outline = false;
+  OutlineFormat format = OutlineFormat::kOther;
   OutlineMetrics metrics;
 
   // sfnt faces: HarfBuzz's own OpenType functions over the file, at a scale of

@@ -10,8 +10,13 @@ packages=(
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
+  # Faces for names the report fonts cannot draw: Noto covers Arabic, Hebrew,
+  # Thai, the Indic scripts, Ethiopic and more with TrueType outlines; WenQuanYi
+  # Zen Hei covers Chinese, Japanese kana and Korean Hangul with TrueType
+  # outlines; Noto CJK (CFF outlines) draws CJK on screen.
+  fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
-  qpdf poppler-utils python3-fonttools
+  qpdf poppler-utils python3-fonttools mupdf-tools
   zbar-tools
   xvfb xauth xdotool xdg-utils x11-utils openbox
   locales
