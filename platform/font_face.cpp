@@ -197,6 +197,7 @@ std::unique_ptr<FontFace::Impl> OpenLocked(const FontRequest& request, const std
   FaceHolder holder{NewFace(path, face_index)};
   FT_Face face = holder.face;
   if (face->family_name != nullptr) impl->resolved_family = face->family_name;
+  if (const char* name = FT_Get_Postscript_Name(face)) impl->postscript_name = name;
   const std::optional<OutlineMetrics> own = ReadOutlineMetrics(face);
   impl->outline = own.has_value();
   if (FT_IS_SFNT(face) && FT_IS_SCALABLE(face)) {
@@ -294,6 +295,7 @@ std::uint16_t FontFace::NominalGlyph(char32_t c) const {
 
 const FontRequest& FontFace::request() const { return impl_->request; }
 const std::string& FontFace::resolved_family() const { return impl_->resolved_family; }
+const std::string& FontFace::postscript_name() const { return impl_->postscript_name; }
 const std::string& FontFace::file_path() const { return impl_->path; }
 int FontFace::face_index() const { return impl_->index; }
 bool FontFace::is_outline() const { return impl_->outline; }

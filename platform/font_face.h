@@ -98,6 +98,8 @@ class FontFace : public std::enable_shared_from_this<FontFace> {
   const FontRequest& request() const;
   // Family name of the face really used (e.g. "Liberation Sans"), UTF-8.
   const std::string& resolved_family() const;
+  // The face's PostScript name ("DejaVuSans-Bold"); empty when it has none.
+  const std::string& postscript_name() const;
   const std::string& file_path() const;
   // Index of the face in its file (non-zero only inside a collection).
   int face_index() const;

@@ -15,6 +15,7 @@ namespace kx::platform {
 struct FontFace::Impl {
   FontRequest request;
   std::string resolved_family;
+  std::string postscript_name;
   std::string path;
   int index = 0;
   bool outline = false;
