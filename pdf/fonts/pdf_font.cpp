@@ -39,7 +39,10 @@ std::u16string AsciiFamily(const std::string& family) {
 PdfFont::PdfFont(std::shared_ptr<const platform::FontFace> fallback_face)
     : fallback_(true), face_(std::move(fallback_face)) {
   if (!face_) throw platform::FontError("No font to shape with");
-  source_font_.name = AsciiFamily(face_->resolved_family());
+  // The PostScript name tells the style too, so that a reader that draws the font
+  // from its own fonts takes the same face.
+  const std::string& ps = face_->postscript_name();
+  source_font_.name = AsciiFamily(ps.empty() ? face_->resolved_family() : ps);
   source_font_.style = 0;
   source_font_.height = -1000;
   shaper_ = std::make_unique<platform::Shaper>(face_);
@@ -94,6 +97,16 @@ std::u16string GlyphText(std::u16string_view str, const platform::ShapedGlyph& g
   return g.cluster_index == 0 ? platform::ExtractableText(cluster) : std::u16string();
 }
 
+// True when `recorded` is the text GlyphText gives for the glyph; the common case of
+// one glyph for one ordinary code unit is answered without building that text.
+bool SameText(const std::u16string& recorded, std::u16string_view str, const platform::ShapedGlyph& g) {
+  if (g.cluster_glyphs == 1 && g.cluster_length == 1 && g.cluster < str.size()) {
+    const char16_t unit = str[g.cluster];
+    if (unit >= 0x20 && unit < 0x7F) return recorded.size() == 1 && recorded[0] == unit;
+  }
+  return recorded == GlyphText(str, g);
+}
+
 }  // namespace
 
 void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces) {
@@ -103,7 +116,6 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
     // A cluster's glyphs stand together in visual order.
     std::size_t end = i + 1;
     while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;
-    std::u16string ids;
     // Glyphs that cannot each stand for one code unit are marked with their
     // cluster's text as a whole: readers then place that text over all of them.
     const auto& first = glyphs[i];
@@ -112,24 +124,21 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
                                    HasSurrogate(str.substr(first.cluster, first.cluster_length)));
     for (std::size_t k = i; k < end; ++k) {
       const platform::ShapedGlyph& g = glyphs[k];
-      ids.push_back(static_cast<char16_t>(g.glyph));
-      std::u16string text = GlyphText(str, g);
       if (IsUsed(g.glyph)) {
-        differs = differs || used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])] != text;
+        differs = differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g);
       } else {
-        Record(g.glyph, g.advance, std::move(text));
+        Record(g.glyph, g.advance, GlyphText(str, g));
       }
     }
     if (differs) {
-      const auto& g = glyphs[i];
-      const bool inside = std::size_t(g.cluster) + g.cluster_length <= str.size();
-      pieces.push_back({std::move(ids),
-                        inside ? platform::ExtractableText(str.substr(g.cluster, g.cluster_length)) : u"", true});
-    } else if (!pieces.empty() && !pieces.back().needs_actual_text) {
-      pieces.back().glyphs += ids;
-    } else {
-      pieces.push_back({std::move(ids), {}, false});
+      const bool inside = std::size_t(first.cluster) + first.cluster_length <= str.size();
+      pieces.push_back(
+          {{}, inside ? platform::ExtractableText(str.substr(first.cluster, first.cluster_length)) : u"", true});
+    } else if (pieces.empty() || pieces.back().needs_actual_text) {
+      pieces.push_back({});
     }
+    std::u16string& ids = pieces.back().glyphs;
+    for (std::size_t k = i; k < end; ++k) ids.push_back(static_cast<char16_t>(glyphs[k].glyph));
     i = end;
   }
 }

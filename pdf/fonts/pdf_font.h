@@ -28,7 +28,8 @@ class PdfFont {
  public:
   // Resolves the face of the report font (throws platform::FontError when there is none).
   explicit PdfFont(const report::ReportFont& font);
-  // A font for a fallback face: named by the face's own family, upright and regular.
+  // A font for a fallback face: named by the face's own PostScript name, drawn as
+  // the face is (no simulated style).
   explicit PdfFont(std::shared_ptr<const platform::FontFace> fallback_face);
   ~PdfFont();
   PdfFont(const PdfFont&) = delete;
