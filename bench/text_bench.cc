@@ -1,5 +1,6 @@
 // Export of a 500-page text report (two memos a page in two faces, about 40 wrapped
-// lines) to memory, against Qt's own PDF writer painting the same lines with
+// lines) to memory, Latin only or with a Chinese or Arabic word on every tenth line
+// (drawn with fallback faces), against Qt's own PDF writer painting the same lines with
 // QPainter. Counters: pages per second of process CPU time (steady on a busy
 // machine; both sides are single-threaded), output size and the peak resident
 // memory of the process (run one benchmark at a time with --benchmark_filter to see
@@ -34,18 +35,26 @@ const std::u16string kWords[] = {u"export",  u"page",     u"report", u"line",   
                                  u"font",    u"shaping",  u"layout", u"document", u"stream", u"object", u"content",
                                  u"quality", u"Straße",   u"déjà",   u"naïve",    u"café",   u"über"};
 
-std::u16string Paragraph(int seed, int words) {
+const std::u16string kForeignWords[] = {u"\u738B\u5C0F\u660E", u"\u0645\u062D\u0645\u062F",
+                                        u"\u5C71\u7530\u592A\u90CE", u"\u0639\u0644\u064A"};
+
+// Lines of 17 words; with `mixed`, every tenth line starts with a Chinese or Arabic word.
+std::u16string Paragraph(int seed, int words, bool mixed) {
   std::u16string text;
   unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+  int line = seed;
   for (int i = 0; i < words; ++i) {
     state = state * 1103515245u + 12345u;
     if (i) text += (i % 17 == 0) ? u"\r\n" : u" ";
+    if (i % 17 == 0 && mixed && ++line % 10 == 0) {
+      text += kForeignWords[(line / 10) % std::size(kForeignWords)] + u" ";
+    }
     text += kWords[(state >> 16) % std::size(kWords)];
   }
   return text;
 }
 
-std::unique_ptr<report::Report> TextReport(int pages) {
+std::unique_ptr<report::Report> TextReport(int pages, bool mixed = false) {
   auto r = std::make_unique<report::Report>();
   for (int p = 0; p < pages; ++p) {
     auto page = std::make_unique<report::ReportPage>();
@@ -58,7 +67,7 @@ std::unique_ptr<report::Report> TextReport(int pages) {
       memo->font.name = k == 0 ? u"Arial" : u"DejaVu Serif";
       memo->font.height = -13;
       memo->h_align = k == 0 ? report::HAlign::kLeft : report::HAlign::kCenter;
-      memo->text = Paragraph(p * 2 + k, 140);
+      memo->text = Paragraph(p * 2 + k, 140, mixed);
       page->objects.push_back(std::move(memo));
     }
     r->pages.push_back(std::move(page));
@@ -67,9 +76,10 @@ std::unique_ptr<report::Report> TextReport(int pages) {
   return r;
 }
 
-// Argument 1 embeds the fonts as subsets (as the peer always does), 0 does not.
+// First argument 1 embeds the fonts as subsets (as the peer always does), 0 does
+// not; second argument 1 mixes Chinese and Arabic words in (see Paragraph).
 void BM_PdfExportText(benchmark::State& state) {
-  auto r = TextReport(kPages);
+  auto r = TextReport(kPages, state.range(1) == 1);
   size_t bytes = 0;
   for (auto _ : state) {
     pdf::PdfExport e;
@@ -86,7 +96,13 @@ void BM_PdfExportText(benchmark::State& state) {
   state.counters["bytes"] = double(bytes);
   state.counters["peak_rss_kb"] = double(PeakRssKb());
 }
-BENCHMARK(BM_PdfExportText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfExportText)
+    ->ArgNames({"embedded", "mixed"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 struct PlacedLine {
   QString text;

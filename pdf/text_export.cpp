@@ -1,12 +1,15 @@
 #include "pdf/text_export.h"
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
+#include "pdf/truetype/truetype_font.h"
+#include "platform/unicode_text.h"
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
 
@@ -45,6 +48,81 @@ std::string Join(std::initializer_list<Real> values) {
     if (!text.empty()) text += ' ';
     text += PdfNumber(v);
   }
+  return text;
+}
+
+// The first code point of the cluster at `at`.
+char32_t CodePointAt(std::u16string_view text, std::size_t at) {
+  const char16_t unit = text[at];
+  if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000) {
+    return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[at + 1] - 0xDC00);
+  }
+  return unit;
+}
+
+// Glyph 0 is left only where no installed font has the character: say so, once a
+// character per document.
+void WarnMissing(PdfExport& exporter, std::u16string_view line, const platform::ShapedRun& run) {
+  for (const auto& g : run.glyphs) {
+    if (g.glyph != 0 || g.cluster >= line.size()) continue;
+    const char32_t c = CodePointAt(line, g.cluster);
+    if (!exporter.fonts().FirstMissing(c)) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    const std::string text = std::string("No installed font has the character ") + code + "; it is drawn as a box.";
+    if (exporter.warn) {
+      exporter.warn("Missing character", text);
+    } else {
+      truetype::PrintWarning("Missing character", text);
+    }
+  }
+}
+
+// The text operators of one line: glyphs of the memo's font as one string, as
+// before; glyphs of fallback faces in their own fonts, the memo's font set again
+// at the end; glyphs whose text the fonts' maps cannot give marked with their text.
+std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view line,
+                     const std::vector<platform::ShapedRun>& runs, int size) {
+  struct Part {
+    PdfFont* font;
+    RemapPiece piece;
+  };
+  std::vector<Part> parts;
+  std::vector<RemapPiece> pieces;
+  for (const auto& run : runs) {
+    PdfFont* run_font = &font;
+    if (run.face != nullptr && run.face != &font.face()) {
+      run_font = &exporter.fonts().FallbackFont(*run.face);
+      exporter.fonts().OfferToPages(*run_font);
+    }
+    WarnMissing(exporter, line, run);
+    pieces.clear();
+    run_font->RemapRun(line, run, pieces);
+    for (auto& piece : pieces) {
+      if (!parts.empty() && parts.back().font == run_font && !piece.needs_actual_text &&
+          !parts.back().piece.needs_actual_text) {
+        parts.back().piece.glyphs += piece.glyphs;
+      } else {
+        parts.push_back({run_font, std::move(piece)});
+      }
+    }
+  }
+  std::string text;
+  PdfFont* current = &font;
+  for (const Part& part : parts) {
+    if (part.font != current) {
+      text += part.font->name + " " + std::to_string(size) + " Tf\r\n";
+      current = part.font;
+    }
+    if (part.piece.needs_actual_text) {
+      text += "/Span << /ActualText <FEFF" + HexUtf16(part.piece.actual_text) + "> >> BDC\r\n<" +
+              HexUtf16(part.piece.glyphs) + "> Tj\r\nEMC\r\n";
+    } else {
+      text += "<" + HexUtf16(part.piece.glyphs) + "> Tj\r\n";
+    }
+  }
+  if (parts.empty()) text += "<> Tj\r\n";
+  if (current != &font) text += font.name + " " + std::to_string(size) + " Tf\r\n";
   return text;
 }
 
@@ -127,9 +205,8 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
     // The layout object has just shaped this very line; with the same face that is
     // exactly what the font's own shaper would give.
     const auto* shaped = layout.LastShaped(line, font.face(), memo.rtl_reading);
-    const std::u16string glyphs =
-        shaped ? font.RemapShaped(line, *shaped) : font.RemapString(line, memo.rtl_reading);
-    out.Write("<" + HexUtf16(glyphs) + "> Tj\r\nET\r\n");
+    out.Write(LineText(exporter, font, line, shaped ? *shaped : font.Shape(line, memo.rtl_reading), size) +
+              "ET\r\n");
     if (sb) out.Write("0 Tr\r\n");
     const Real end_x = xpt + Real(0.75) * w;
     if (memo.font.style & report::kFsUnderline) {

@@ -6,11 +6,15 @@
 #include <mutex>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 
+#include "platform/code_page.h"
 #include "platform/font_face_impl.h"
 #include "platform/font_metrics.h"
+
+#include FT_FONT_FORMATS_H
 
 namespace kx::platform {
 namespace {
@@ -107,6 +111,61 @@ std::optional<OutlineMetrics> ArialMetrics(const FontRequest& request) {  // Fon
   return ReadOutlineMetrics(face);
 }
 
+// Fallback faces by file and index, so that every lookup that lands on one file
+// shares one face object; FontMutex held.
+std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>& FallbackFaces() {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> faces;
+  return faces;
+}
+
+using FallbackKey = std::tuple<std::u16string, bool, bool, std::u32string>;
+
+std::map<FallbackKey, std::optional<Match>>& FallbackMatches() {  // FontMutex held
+  static std::map<FallbackKey, std::optional<Match>> matches;
+  return matches;
+}
+
+// The first scalable sfnt face in fontconfig's order for the request that covers
+// every character, a TrueType-outline face before a CFF one; FontMutex held.
+std::optional<Match> ResolveFallback(const FontRequest& request, std::u32string_view chars) {
+  FcConfig* config = Config();
+  const std::string family = ToUtf8(request.family);
+  FcCharSet* wanted = FcCharSetCreate();
+  for (char32_t c : chars) FcCharSetAddChar(wanted, c);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  std::optional<Match> truetype, cff;
+  for (int i = 0; set != nullptr && i < set->nfont && !truetype; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    FcChar8* format = nullptr;
+    FcBool scalable = FcFalse;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(wanted, has)) continue;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) continue;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || format == nullptr) continue;
+    int index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    // The high bits name an instance of a variable font; its default instance is drawn.
+    Match match{reinterpret_cast<const char*>(file), index & 0xFFFF};
+    const std::string_view kind = reinterpret_cast<const char*>(format);
+    if (kind == "TrueType") truetype = std::move(match);
+    if (kind == "CFF" && !cff) cff = std::move(match);
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcCharSetDestroy(wanted);
+  return truetype ? truetype : cff;
+}
+
 }  // namespace
 
 FontFace::Impl::~Impl() {
@@ -138,8 +197,15 @@ std::unique_ptr<FontFace::Impl> OpenLocked(const FontRequest& request, const std
   FaceHolder holder{NewFace(path, face_index)};
   FT_Face face = holder.face;
   if (face->family_name != nullptr) impl->resolved_family = face->family_name;
+  if (const char* name = FT_Get_Postscript_Name(face)) impl->postscript_name = name;
   const std::optional<OutlineMetrics> own = ReadOutlineMetrics(face);
   impl->outline = own.has_value();
+  if (FT_IS_SFNT(face) && FT_IS_SCALABLE(face)) {
+    const char* format = FT_Get_Font_Format(face);
+    const std::string_view name = format != nullptr ? format : "";
+    if (name == "TrueType") impl->format = OutlineFormat::kTrueType;
+    if (name == "CFF") impl->format = OutlineFormat::kCff;
+  }
   impl->metrics = MetricsOrFallback(own, request, [&request] { return ArialMetrics(request); });
 
   if (FT_IS_SFNT(face)) {
@@ -190,8 +256,46 @@ std::shared_ptr<FontFace> FontFace::OpenFile(const FontRequest& request, const s
   return std::shared_ptr<FontFace>(new FontFace(OpenLocked(request, path, face_index)));
 }
 
+std::shared_ptr<FontFace> FontFace::OpenFallback(const FontRequest& request, std::u32string_view chars) {
+  if (chars.empty()) return nullptr;
+  std::lock_guard<std::mutex> lock(FontMutex());
+  FallbackKey key{request.family, request.bold, request.italic, std::u32string(chars)};
+  auto& matches = FallbackMatches();
+  auto it = matches.find(key);
+  if (it == matches.end()) it = matches.emplace(std::move(key), ResolveFallback(request, chars)).first;
+  if (!it->second) return nullptr;
+  const Match& match = *it->second;
+  auto& faces = FallbackFaces();
+  const auto face_key = std::make_pair(match.path, match.index);
+  if (auto found = faces.find(face_key); found != faces.end()) return found->second;
+  std::shared_ptr<FontFace> face;
+  try {
+    face.reset(new FontFace(OpenLocked(FontRequest{u"", request.bold, request.italic}, match.path, match.index)));
+  } catch (const FontError&) {
+    it->second.reset();  // a file fontconfig lists but no one can read: no fallback
+    return nullptr;
+  }
+  // The face is named by its own family wherever a name is written.
+  face->impl_->request.family = Utf8ToUtf16(face->impl_->resolved_family);
+  faces.emplace(face_key, face);
+  return face;
+}
+
+OutlineFormat FontFace::outline_format() const { return impl_->format; }
+
+std::uint16_t FontFace::NominalGlyph(char32_t c) const {
+  if (impl_->hb_font != nullptr) {
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(impl_->hb_font, c, &glyph) || glyph > 0xFFFF) return 0;
+    return static_cast<std::uint16_t>(glyph);
+  }
+  std::lock_guard<std::mutex> lock(impl_->ft_mutex);
+  return impl_->ft_face != nullptr ? static_cast<std::uint16_t>(FT_Get_Char_Index(impl_->ft_face, c)) : 0;
+}
+
 const FontRequest& FontFace::request() const { return impl_->request; }
 const std::string& FontFace::resolved_family() const { return impl_->resolved_family; }
+const std::string& FontFace::postscript_name() const { return impl_->postscript_name; }
 const std::string& FontFace::file_path() const { return impl_->path; }
 int FontFace::face_index() const { return impl_->index; }
 bool FontFace::is_outline() const { return impl_->outline; }

@@ -56,6 +56,10 @@ struct OutlineMetrics {
   std::uint8_t default_char = 0x1F;
 };
 
+// How a face's outlines are stored: "glyf" quadratic outlines, or a CFF table
+// (OpenType files that start with "OTTO"); kOther for bitmap and Type 1 faces.
+enum class OutlineFormat { kTrueType, kCff, kOther };
+
 class FontError : public PlatformError {
  public:
   using PlatformError::PlatformError;
@@ -64,7 +68,7 @@ class FontError : public PlatformError {
 // One resolved face, kept for a whole export. Its state is fixed at creation, so
 // one face may be shared (the cache of Open hands out the same object); shaping
 // state lives in Shaper.
-class FontFace {
+class FontFace : public std::enable_shared_from_this<FontFace> {
  public:
   // Resolves the request with fontconfig ("Arial" gives Liberation Sans, bold
   // and italic the matching faces; an unknown family gives fontconfig's best
@@ -78,6 +82,14 @@ class FontFace {
   static std::shared_ptr<FontFace> OpenFile(const FontRequest& request, const std::string& path,
                                             int face_index = 0);
 
+  // A face that draws every character of `chars` (code points), in the style of
+  // `request` as near as fontconfig can sort its fonts for the family, weight
+  // and slant: the first scalable face that covers them all, a TrueType-outline
+  // one preferred over one with CFF outlines. Null when no installed face
+  // covers them. Results are cached for the life of the process; one file and
+  // index always give the same face object.
+  static std::shared_ptr<FontFace> OpenFallback(const FontRequest& request, std::u32string_view chars);
+
   ~FontFace();
   FontFace(const FontFace&) = delete;
   FontFace& operator=(const FontFace&) = delete;
@@ -86,11 +98,16 @@ class FontFace {
   const FontRequest& request() const;
   // Family name of the face really used (e.g. "Liberation Sans"), UTF-8.
   const std::string& resolved_family() const;
+  // The face's PostScript name ("DejaVuSans-Bold"); empty when it has none.
+  const std::string& postscript_name() const;
   const std::string& file_path() const;
   // Index of the face in its file (non-zero only inside a collection).
   int face_index() const;
   // True for a TrueType/OpenType face with outlines and an OS/2 table.
   bool is_outline() const;
+  OutlineFormat outline_format() const;
+  // The glyph the face's character map gives for `c`; 0 when it has none.
+  std::uint16_t NominalGlyph(char32_t c) const;
   // The face's own metrics or, when it is not an outline face, those of
   // "Arial" (same bold and italic).
   const OutlineMetrics& metrics() const;

@@ -15,9 +15,11 @@ namespace kx::platform {
 struct FontFace::Impl {
   FontRequest request;
   std::string resolved_family;
+  std::string postscript_name;
   std::string path;
   int index = 0;
   bool outline = false;
+  OutlineFormat format = OutlineFormat::kOther;
   OutlineMetrics metrics;
 
   // sfnt faces: HarfBuzz's own OpenType functions over the file, at a scale of

@@ -9,6 +9,7 @@
 #include "platform/font_face_impl.h"
 #include "platform/font_metrics.h"
 #include "platform/shaping_itemize.h"
+#include "platform/unicode_text.h"
 
 namespace kx::platform {
 
@@ -18,6 +19,8 @@ struct Shaper::Scratch {
   std::vector<TextItem> items;
   std::vector<ShapedRun> runs;  // for LineAdvance
   std::vector<std::uint32_t> cluster_ends;
+  std::u16string display;               // the line with its control characters replaced
+  std::vector<const FontFace*> unit_face;  // per code unit of the line, during fallback
 
   Scratch() : buffer(hb_buffer_create()) {}
   ~Scratch() { hb_buffer_destroy(buffer); }
@@ -46,6 +49,8 @@ void MarkClusters(std::vector<ShapedGlyph>& glyphs, bool rtl, std::uint32_t run_
     for (std::size_t j = k; j < end; ++j) {
       logical(j).cluster_length = length;
       logical(j).cluster_start = j == k;
+      logical(j).cluster_glyphs = static_cast<std::uint32_t>(end - k);
+      logical(j).cluster_index = static_cast<std::uint32_t>(j - k);
     }
     k = end;
   }
@@ -60,6 +65,7 @@ void ShapeOutlineRun(hb_font_t* font, long units_per_em, hb_buffer_t* buffer, st
   hb_buffer_set_direction(buffer, item.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer, item.script);
   hb_buffer_set_language(buffer, hb_language_from_string("und", -1));
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_shape(font, buffer, kFeatures, sizeof kFeatures / sizeof kFeatures[0]);
 
   unsigned count = 0;
@@ -89,6 +95,7 @@ void ShapeBitmapRun(FontFace::Impl& face, std::u16string_view line, const TextIt
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
+    if (IsDefaultIgnorable(c)) continue;
     {
       std::lock_guard<std::mutex> lock(face.ft_mutex);
       g.glyph = static_cast<std::uint16_t>(FT_Get_Char_Index(face.ft_face, c));
@@ -114,26 +121,159 @@ std::vector<ShapedRun> Shaper::ShapeLine(std::u16string_view line, bool rtl) {
   return runs;
 }
 
+namespace {
+
+char32_t CodePointAt(std::u16string_view text, std::uint32_t i, std::uint32_t end, std::uint32_t& units) {
+  const char16_t unit = text[i];
+  units = 1;
+  if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < end && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+    units = 2;
+    return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  return unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit;
+}
+
+// Characters that stay with the character before them when faces are chosen.
+bool ExtendsCluster(char32_t c) {
+  if (c == 0x200D || IsDefaultIgnorable(c)) return true;
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when a glyph 0 stands for a character the face lacks.
+bool HasMissingGlyph(const std::vector<ShapedGlyph>& glyphs) {
+  for (const ShapedGlyph& g : glyphs) {
+    if (g.glyph == 0) return true;
+  }
+  return false;
+}
+
+struct Cluster {
+  std::uint32_t start = 0, end = 0;
+  std::u32string chars;  // what a face must have to draw it (ignorables left out)
+};
+
+bool Covers(const FontFace& face, const std::u32string& chars) {
+  for (char32_t c : chars) {
+    if (face.NominalGlyph(c) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Shaper::AssignFallbackFaces(std::u16string_view line, std::uint32_t start, std::uint32_t end) {
+  Scratch& s = *scratch_;
+  const FontFace* own = face_.get();
+  std::vector<Cluster> missing;
+  for (std::uint32_t i = start; i < end;) {
+    Cluster cluster{i, i, {}};
+    std::uint32_t units = 0;
+    do {
+      const char32_t c = CodePointAt(line, cluster.end, end, units);
+      if (cluster.end > i && !ExtendsCluster(c)) break;
+      if (!IsDefaultIgnorable(c)) cluster.chars.push_back(c);
+      cluster.end += units;
+    } while (cluster.end < end);
+    for (std::uint32_t k = cluster.start; k < cluster.end; ++k) s.unit_face[k] = own;
+    if (!Covers(*own, cluster.chars)) missing.push_back(std::move(cluster));
+    i = cluster.end;
+  }
+  if (missing.empty()) return;
+
+  auto keep = [this](std::shared_ptr<FontFace> face) -> const FontFace* {
+    if (!face) return nullptr;
+    for (const auto& kept : fallbacks_) {
+      if (kept.get() == face.get()) return kept.get();
+    }
+    fallbacks_.push_back(std::move(face));
+    return fallbacks_.back().get();
+  };
+  auto assign = [&s](const Cluster& c, const FontFace* face) {
+    for (std::uint32_t k = c.start; k < c.end; ++k) s.unit_face[k] = face;
+  };
+  // One face for all of the run's missing characters keeps a word in one font, so
+  // that its letters join; failing that, one per cluster, then per base character.
+  std::u32string all;
+  for (const Cluster& c : missing) all += c.chars;
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  const FontRequest& request = face_->request();
+  if (const FontFace* face = keep(FontFace::OpenFallback(request, all))) {
+    for (const Cluster& c : missing) assign(c, face);
+    return;
+  }
+  for (const Cluster& c : missing) {
+    const FontFace* face = keep(FontFace::OpenFallback(request, c.chars));
+    if (face == nullptr && c.chars.size() > 1) {
+      face = keep(FontFace::OpenFallback(request, c.chars.substr(0, 1)));
+    }
+    if (face != nullptr) assign(c, face);
+  }
+}
+
 void Shaper::ShapeLine(std::u16string_view line, bool rtl, std::vector<ShapedRun>& runs) {
   Scratch& s = *scratch_;
+  if (NeedsDisplayForm(line)) {
+    s.display.assign(line);
+    for (char16_t& unit : s.display) unit = DisplayUnit(unit);
+    line = s.display;
+  }
   s.itemizer.Itemize(line, rtl, s.items);
   ReorderItems(s.items);
-  runs.resize(s.items.size());
-  FontFace::Impl& impl = *face_->impl_;
-  for (std::size_t r = 0; r < s.items.size(); ++r) {
-    const TextItem& item = s.items[r];
-    ShapedRun& run = runs[r];
+  std::size_t count = 0;
+  auto next_run = [&runs, &count](const TextItem& item, std::uint32_t start, std::uint32_t length,
+                                  const FontFace* face) -> ShapedRun& {
+    if (runs.size() <= count) runs.resize(count + 1);
+    ShapedRun& run = runs[count++];
     run.level = item.level;
     run.script = static_cast<std::uint32_t>(item.script);
-    run.start = item.start;
-    run.length = item.length;
+    run.start = start;
+    run.length = length;
+    run.face = face;
+    return run;
+  };
+  auto shape = [&](const FontFace& face, const TextItem& item, std::vector<ShapedGlyph>& glyphs) {
+    FontFace::Impl& impl = *face.impl_;
     if (impl.hb_font != nullptr) {
-      ShapeOutlineRun(impl.hb_font, impl.units_per_em, s.buffer, line, item, run.glyphs);
+      ShapeOutlineRun(impl.hb_font, impl.units_per_em, s.buffer, line, item, glyphs);
     } else {
-      ShapeBitmapRun(impl, line, item, run.glyphs);
+      ShapeBitmapRun(impl, line, item, glyphs);
     }
-    MarkClusters(run.glyphs, item.level % 2 == 1, item.start + item.length);
+    MarkClusters(glyphs, item.level % 2 == 1, item.start + item.length);
+  };
+
+  for (const TextItem& item : s.items) {
+    ShapedRun& run = next_run(item, item.start, item.length, face_.get());
+    shape(*face_, item, run.glyphs);
+    if (!HasMissingGlyph(run.glyphs)) continue;
+
+    // Some characters need other faces: the item is shaped again in pieces of one face.
+    --count;
+    const std::uint32_t end = item.start + item.length;
+    if (s.unit_face.size() < end) s.unit_face.resize(end);
+    AssignFallbackFaces(line, item.start, end);
+    std::vector<TextItem> pieces;
+    for (std::uint32_t i = item.start; i < end;) {
+      std::uint32_t k = i + 1;
+      while (k < end && s.unit_face[k] == s.unit_face[i]) ++k;
+      pieces.push_back(TextItem{i, k - i, item.level, item.script});
+      i = k;
+    }
+    if (item.level % 2 == 1) std::reverse(pieces.begin(), pieces.end());
+    for (const TextItem& piece : pieces) {
+      const FontFace* face = s.unit_face[piece.start];
+      ShapedRun& part = next_run(item, piece.start, piece.length, face);
+      shape(*face, piece, part.glyphs);
+    }
   }
+  runs.resize(count);
 }
 
 std::int64_t Shaper::LineAdvance(std::u16string_view line, bool rtl) {

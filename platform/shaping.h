@@ -18,6 +18,8 @@ struct ShapedGlyph {
   std::uint32_t cluster = 0;        // first UTF-16 code unit of the glyph's cluster, in the line
   std::uint32_t cluster_length = 0; // UTF-16 code units in that cluster
   bool cluster_start = false;       // first glyph, in logical order, of its cluster
+  std::uint32_t cluster_glyphs = 1; // glyphs in that cluster
+  std::uint32_t cluster_index = 0;  // this glyph's place among them, in logical order
 };
 
 struct ShapedRun {
@@ -25,6 +27,9 @@ struct ShapedRun {
   std::uint32_t script = 0; // ISO 15924 tag as HarfBuzz spells it ('Latn', 'Hebr', 'Zyyy' for common)
   std::uint32_t start = 0;  // first UTF-16 code unit of the run in the line
   std::uint32_t length = 0; // UTF-16 code units in the run
+  // The face the glyphs belong to: the shaper's own face, or a fallback face for
+  // characters it has no glyph for. Lives as long as the shaper.
+  const FontFace* face = nullptr;
   std::vector<ShapedGlyph> glyphs;  // in visual order, left to right
 };
 
@@ -47,6 +52,11 @@ class Shaper {
   // Glyphs of every run come left to right. Advances are the shaped advances
   // in font units scaled to em 1000 and rounded, halves away from zero. Invalid
   // UTF-16 (a lone surrogate) is shaped as U+FFFD. An empty line gives no runs.
+  // Characters the face has no glyph for are shaped, in runs of their own, with
+  // the fallback face fontconfig gives for them (FontFace::OpenFallback), one
+  // face for as many of a run's characters as it covers; glyph 0 stays only
+  // where no installed face has the character. Default-ignorable characters
+  // give no glyph; TAB is shaped as a space and other controls give no glyph.
   std::vector<ShapedRun> ShapeLine(std::u16string_view line, bool rtl);
   // The same into `runs`, reusing its storage.
   void ShapeLine(std::u16string_view line, bool rtl, std::vector<ShapedRun>& runs);
@@ -57,8 +67,12 @@ class Shaper {
  private:
   struct Scratch;
 
+  // Faces drawing `item`'s code units that this shaper's face lacks; by unit.
+  void AssignFallbackFaces(std::u16string_view line, std::uint32_t start, std::uint32_t end);
+
   std::shared_ptr<const FontFace> face_;
   std::unique_ptr<Scratch> scratch_;
+  std::vector<std::shared_ptr<const FontFace>> fallbacks_;  // kept alive for the runs
 };
 
 }  // namespace kx::platform

@@ -4,6 +4,7 @@
 
 #include "platform/font_face.h"
 #include "platform/shaping.h"
+#include "platform/unicode_text.h"
 
 namespace kx::report {
 namespace {
@@ -115,7 +116,10 @@ void DrawText::Measure(std::u16string_view text) {
         continue;
       }
     }
-    if (!IsLowSurrogate(text[i])) widths_[i] += char_spacing_;
+    // Spacing follows each drawn character; what draws nothing takes none.
+    const char16_t c = text[i];
+    if (IsLowSurrogate(c) || platform::IsDefaultIgnorable(c) || (platform::IsControl(c) && c != u'\t')) continue;
+    widths_[i] += char_spacing_;
   }
 }
 
@@ -126,6 +130,11 @@ const std::vector<platform::ShapedRun>* DrawText::LastShaped(std::u16string_view
     return nullptr;
   }
   return &runs_;
+}
+
+const std::vector<platform::ShapedRun>& DrawText::ShapedLine(std::u16string_view line) {
+  Measure(line);
+  return runs_;
 }
 
 double DrawText::LineWidth(std::u16string_view line) {

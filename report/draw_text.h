@@ -80,6 +80,13 @@ class DrawText {
   // Width of one line of text with the current font, spacing and options.
   double LineWidth(std::u16string_view line);
 
+  // The glyph runs of one line with the current font and options; each run names
+  // its face, a fallback face where the font has no glyph. Valid until the next
+  // measurement.
+  const std::vector<platform::ShapedRun>& ShapedLine(std::u16string_view line);
+  // The face of the current font.
+  const platform::FontFace& Face() { return CurrentShaper().face(); }
+
   // The glyph runs of the last text measured, when that was `text` in `face` with
   // the given direction: a writer about to shape the same line can take them.
   const std::vector<platform::ShapedRun>* LastShaped(std::u16string_view text, const platform::FontFace& face,

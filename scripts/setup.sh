@@ -10,9 +10,16 @@ packages=(
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
+  # Faces for names the report fonts cannot draw: Noto covers Arabic, Hebrew,
+  # Thai, the Indic scripts, Ethiopic and more with TrueType outlines; WenQuanYi
+  # Zen Hei covers Chinese, Japanese kana and Korean Hangul with TrueType
+  # outlines; Noto CJK (CFF outlines) draws CJK on screen.
+  fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils python3-fonttools
-  fonts-urw-base35 fonts-noto-cjk ghostscript mupdf-tools
+  # Helvetica, Times and Courier resolve to these CFF faces; the tests render with
+  # Ghostscript and MuPDF beside poppler.
+  fonts-urw-base35 ghostscript mupdf-tools
   zbar-tools
   xvfb xauth xdotool xdg-utils x11-utils openbox
   locales

@@ -59,8 +59,13 @@ std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
       "endcodespacerange\r\n";
   const auto& glyphs = font.used_alphabet();
   const auto& unicode = font.used_alphabet_unicode();
-  text += std::to_string(glyphs.size()) + " beginbfchar\r\n";
+  // A glyph that stands for no text (a further glyph of a cluster) is left out of
+  // the map, so that readers extract nothing for it.
+  std::size_t mapped = 0;
+  for (const auto& u : unicode) mapped += u.empty() ? 0 : 1;
+  text += std::to_string(mapped) + " beginbfchar\r\n";
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (unicode[i].empty()) continue;
     text += "<" + Hex4(glyphs[i]) + "> <";
     for (char16_t unit : unicode[i]) text += Hex4(unit);
     text += ">\r\n";

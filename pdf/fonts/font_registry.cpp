@@ -31,4 +31,21 @@ int FontRegistry::FindPageFont(const report::ReportFont& font) {
   return static_cast<int>(page_fonts_.size() - 1);
 }
 
+PdfFont& FontRegistry::FallbackFont(const platform::FontFace& face) {
+  for (const auto& entry : fonts_) {
+    if (entry->is_fallback() && &entry->face() == &face) return *entry;
+  }
+  auto created = std::make_unique<PdfFont>(face.shared_from_this());
+  created->name = "/F" + std::to_string(fonts_.size());
+  fonts_.push_back(std::move(created));
+  return *fonts_.back();
+}
+
+void FontRegistry::OfferToPages(PdfFont& font) {
+  for (PdfFont* offered : page_fonts_) {
+    if (offered == &font) return;
+  }
+  page_fonts_.push_back(&font);
+}
+
 }  // namespace kx::pdf

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class FontRegistry {
   void Clear() {
     page_fonts_.clear();
     fonts_.clear();
+    missing_warned_.clear();
   }
   const std::vector<std::unique_ptr<PdfFont>>& fonts() const { return fonts_; }
   const std::vector<PdfFont*>& page_fonts() const { return page_fonts_; }
@@ -29,6 +31,12 @@ class FontRegistry {
   PdfFont& FindDocumentFont(const report::ReportFont& font);
   // Index of the font among the fonts offered to pages, offering it when new.
   int FindPageFont(const report::ReportFont& font);
+  // The document font for a fallback face, created after the fonts there are when new.
+  PdfFont& FallbackFont(const platform::FontFace& face);
+  // Offers a document font to pages (when not yet offered).
+  void OfferToPages(PdfFont& font);
+  // True the first time a character is reported as drawn by no installed font.
+  bool FirstMissing(char32_t c) { return missing_warned_.insert(c).second; }
 
   // Writes every object of one document font at the end of the document: font file
   // (when embedding), descriptor, ToUnicode map, CID system info, descendant font and
@@ -38,6 +46,7 @@ class FontRegistry {
  private:
   std::vector<std::unique_ptr<PdfFont>> fonts_;
   std::vector<PdfFont*> page_fonts_;
+  std::set<char32_t> missing_warned_;
 };
 
 }  // namespace kx::pdf

@@ -8,6 +8,7 @@
 #include "pdf/fonts/style_simulated.h"
 #include "pdf/truetype/truetype_collection.h"
 #include "platform/code_page.h"
+#include "platform/unicode_text.h"
 
 namespace kx::pdf {
 namespace {
@@ -27,15 +28,43 @@ PdfFont::PdfFont(const report::ReportFont& font) : source_font_(font) {
   shaper_ = std::make_unique<platform::Shaper>(face_);
 }
 
+// A PDF name needs ASCII; a family named in another script keeps its ASCII part.
+std::u16string AsciiFamily(const std::string& family) {
+  std::u16string name;
+  for (char c : family) {
+    if (c > 0x20 && c < 0x7F) name += static_cast<char16_t>(c);
+    if (c == ' ' && !name.empty()) name += u' ';
+  }
+  while (!name.empty() && name.back() == u' ') name.pop_back();
+  return name.empty() ? u"Fallback" : name;
+}
+
+PdfFont::PdfFont(std::shared_ptr<const platform::FontFace> fallback_face)
+    : fallback_(true), face_(std::move(fallback_face)) {
+  if (!face_) throw platform::FontError("No font to shape with");
+  // The PostScript name tells the style too, so that a reader that draws the font
+  // from its own fonts takes the same face.
+  const std::string& ps = face_->postscript_name();
+  source_font_.name = AsciiFamily(ps.empty() ? face_->resolved_family() : ps);
+  source_font_.style = 0;
+  source_font_.height = -1000;
+  shaper_ = std::make_unique<platform::Shaper>(face_);
+}
+
 PdfFont::~PdfFont() = default;
 
 void PdfFont::Record(std::uint16_t glyph, std::int32_t advance, std::u16string unicode) {
-  if (glyph >= used_.size()) used_.resize(std::size_t(glyph) + 1, false);
-  if (used_[glyph]) return;
-  used_[glyph] = true;
+  if (glyph >= slot_.size()) slot_.resize(std::size_t(glyph) + 1, -1);
+  if (slot_[glyph] >= 0) return;
+  slot_[glyph] = static_cast<std::int32_t>(used_alphabet_.size());
   used_alphabet_.push_back(glyph);
   widths_.push_back(advance);
   used_alphabet_unicode_.push_back(std::move(unicode));
+}
+
+const std::vector<platform::ShapedRun>& PdfFont::Shape(std::u16string_view str, bool rtl) {
+  shaper_->ShapeLine(str, rtl, runs_);
+  return runs_;
 }
 
 std::u16string PdfFont::RemapString(std::u16string_view str, bool rtl) {
@@ -45,21 +74,76 @@ std::u16string PdfFont::RemapString(std::u16string_view str, bool rtl) {
 }
 
 std::u16string PdfFont::RemapShaped(std::u16string_view str, const std::vector<platform::ShapedRun>& runs) {
+  std::vector<RemapPiece> pieces;
+  for (const auto& run : runs) RemapRun(str, run, pieces);
   std::u16string result;
-  const char16_t default_char = metrics().default_char;
-  for (const auto& run : runs) {
-    for (const auto& g : run.glyphs) {
-      result.push_back(static_cast<char16_t>(g.glyph));
-      if (IsUsed(g.glyph)) continue;  // the first occurrence fixed width and text
-      // The glyph that starts a cluster stands for all of its code units; the other
-      // glyphs of the cluster add no text of their own.
-      const bool whole_cluster =
-          g.cluster_start && g.cluster_length > 0 && std::size_t(g.cluster) + g.cluster_length <= str.size();
-      Record(g.glyph, g.advance,
-             whole_cluster ? std::u16string(str.substr(g.cluster, g.cluster_length)) : std::u16string(1, default_char));
-    }
-  }
+  for (const auto& piece : pieces) result += piece.glyphs;
   return result;
+}
+
+namespace {
+
+bool HasSurrogate(std::u16string_view text) {
+  for (char16_t unit : text) {
+    if (unit >= 0xD800 && unit < 0xE000) return true;
+  }
+  return false;
+}
+
+// The text one glyph stands for, by the rules of RemapRun.
+std::u16string GlyphText(std::u16string_view str, const platform::ShapedGlyph& g) {
+  if (g.cluster_length == 0 || std::size_t(g.cluster) + g.cluster_length > str.size()) return {};
+  const std::u16string_view cluster = str.substr(g.cluster, g.cluster_length);
+  if (g.cluster_glyphs > 1 && g.cluster_glyphs == g.cluster_length && !HasSurrogate(cluster)) {
+    return platform::ExtractableText(cluster.substr(g.cluster_index, 1));
+  }
+  return g.cluster_index == 0 ? platform::ExtractableText(cluster) : std::u16string();
+}
+
+// True when `recorded` is the text GlyphText gives for the glyph; the common case of
+// one glyph for one ordinary code unit is answered without building that text.
+bool SameText(const std::u16string& recorded, std::u16string_view str, const platform::ShapedGlyph& g) {
+  if (g.cluster_glyphs == 1 && g.cluster_length == 1 && g.cluster < str.size()) {
+    const char16_t unit = str[g.cluster];
+    if (unit >= 0x20 && unit < 0x7F) return recorded.size() == 1 && recorded[0] == unit;
+  }
+  return recorded == GlyphText(str, g);
+}
+
+}  // namespace
+
+void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces) {
+  const auto& glyphs = run.glyphs;
+  std::size_t i = 0;
+  while (i < glyphs.size()) {
+    // A cluster's glyphs stand together in visual order.
+    std::size_t end = i + 1;
+    while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;
+    // Glyphs that cannot each stand for one code unit are marked with their
+    // cluster's text as a whole: readers then place that text over all of them.
+    const auto& first = glyphs[i];
+    bool differs = end - i > 1 && (first.cluster_glyphs != first.cluster_length ||
+                                   std::size_t(first.cluster) + first.cluster_length > str.size() ||
+                                   HasSurrogate(str.substr(first.cluster, first.cluster_length)));
+    for (std::size_t k = i; k < end; ++k) {
+      const platform::ShapedGlyph& g = glyphs[k];
+      if (IsUsed(g.glyph)) {
+        differs = differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g);
+      } else {
+        Record(g.glyph, g.advance, GlyphText(str, g));
+      }
+    }
+    if (differs) {
+      const bool inside = std::size_t(first.cluster) + first.cluster_length <= str.size();
+      pieces.push_back(
+          {{}, inside ? platform::ExtractableText(str.substr(first.cluster, first.cluster_length)) : u"", true});
+    } else if (pieces.empty() || pieces.back().needs_actual_text) {
+      pieces.push_back({});
+    }
+    std::u16string& ids = pieces.back().glyphs;
+    for (std::size_t k = i; k < end; ++k) ids.push_back(static_cast<char16_t>(glyphs[k].glyph));
+    i = end;
+  }
 }
 
 std::string PdfFont::GetFontName() const {

@@ -15,10 +15,22 @@
 
 namespace kx::pdf {
 
+// Glyphs of a line in one font, drawn with one text operator. When the font's
+// text map cannot give these glyphs' text (one glyph id already stands for
+// other text in this document), `actual_text` holds what they stand for.
+struct RemapPiece {
+  std::u16string glyphs;  // glyph indices, one code unit each
+  std::u16string actual_text;
+  bool needs_actual_text = false;
+};
+
 class PdfFont {
  public:
   // Resolves the face of the report font (throws platform::FontError when there is none).
   explicit PdfFont(const report::ReportFont& font);
+  // A font for a fallback face: named by the face's own PostScript name, drawn as
+  // the face is (no simulated style).
+  explicit PdfFont(std::shared_ptr<const platform::FontFace> fallback_face);
   ~PdfFont();
   PdfFont(const PdfFont&) = delete;
   PdfFont& operator=(const PdfFont&) = delete;
@@ -28,6 +40,15 @@ class PdfFont {
   std::u16string RemapString(std::u16string_view str, bool rtl);
   // The same for a line this font's face has already shaped (in the given direction).
   std::u16string RemapShaped(std::u16string_view str, const std::vector<platform::ShapedRun>& runs);
+  // The line shaped with this font's face and its fallbacks; valid until the next call.
+  const std::vector<platform::ShapedRun>& Shape(std::u16string_view str, bool rtl);
+  // Appends the glyphs of one run of `str` (shaped with this font's face) to `pieces`.
+  // A glyph's text is fixed by its first use: a cluster of as many glyphs as code
+  // units gives each glyph its own unit; otherwise the cluster's first glyph stands
+  // for the whole cluster and the others for nothing, and the cluster is a piece of
+  // its own that carries its text; so is a later use of a glyph that would need
+  // other text than its first use gave it.
+  void RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces);
 
   // The PDF base font name: escaped face name, style suffix, bytes above 127 as #XX.
   std::string GetFontName() const;
@@ -42,15 +63,16 @@ class PdfFont {
 
   const report::ReportFont& source_font() const { return source_font_; }
   const platform::FontFace& face() const { return *face_; }
+  bool is_fallback() const { return fallback_; }
   // Outline metrics at em 1000 (the Arial fallback's for faces without outlines).
   const platform::OutlineMetrics& metrics() const { return face_->metrics(); }
 
   // Parallel lists, in order of first use.
   const std::vector<std::int32_t>& widths() const { return widths_; }
   const std::vector<std::uint16_t>& used_alphabet() const { return used_alphabet_; }
-  // The UTF-16 code units each used glyph stands for: a whole cluster for the glyph
-  // that starts it (a ligature stands for several units), the single-byte default
-  // character for the other glyphs of a cluster.
+  // The UTF-16 code units each used glyph stands for (see RemapRun); empty for a
+  // glyph that stands for no text. Control and default-ignorable characters are
+  // left out; TAB stands as a space.
   const std::vector<std::u16string>& used_alphabet_unicode() const { return used_alphabet_unicode_; }
 
   std::string name;  // "/F" and the registry index
@@ -63,19 +85,20 @@ class PdfFont {
   FontFileFormat font_file_format = FontFileFormat::kTrueType;
 
  private:
-  bool IsUsed(std::uint16_t glyph) const { return glyph < used_.size() && used_[glyph]; }
+  bool IsUsed(std::uint16_t glyph) const { return glyph < slot_.size() && slot_[glyph] >= 0; }
   void Record(std::uint16_t glyph, std::int32_t advance, std::u16string unicode);
 
   report::ReportFont source_font_;
-  std::shared_ptr<platform::FontFace> face_;
+  bool fallback_ = false;
+  std::shared_ptr<const platform::FontFace> face_;
   std::unique_ptr<platform::Shaper> shaper_;
   std::vector<platform::ShapedRun> runs_;  // reused across lines
 
   std::vector<std::int32_t> widths_;
   std::vector<std::uint16_t> used_alphabet_;
   std::vector<std::u16string> used_alphabet_unicode_;
-  // Which glyphs are recorded: a bit per glyph index.
-  std::vector<bool> used_;
+  // Where each glyph index stands in the lists; -1 while unused.
+  std::vector<std::int32_t> slot_;
 };
 
 }  // namespace kx::pdf

@@ -2,11 +2,18 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPen>
+#include <QRawFont>
 #include <QString>
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/font_face.h"
+#include "platform/shaping.h"
 
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
@@ -15,9 +22,19 @@
 namespace kx::report::render {
 namespace {
 
+// A glyph of a line drawn from the shaped runs, for lines that need fallback faces.
+struct PlacedGlyph {
+  const platform::FontFace* face = nullptr;
+  std::uint32_t glyph = 0;
+  double x = 0;  // pen position in 1/1000 em from the line start
+};
+
 struct PlacedLine {
   std::u16string text;
   double x = 0, y = 0;  // baseline start, report pixels (relative to the centre when rotated)
+  // Set when some glyph comes from a fallback face: the glyphs the PDF writer draws,
+  // at the advances it writes, so that preview and PDF show the same text.
+  std::vector<PlacedGlyph> glyphs;
 };
 
 QString ToQString(std::u16string_view text) {
@@ -86,6 +103,70 @@ void DrawHtmlLine(QPainter& painter, QFont font, unsigned& style, std::u16string
   flush();
 }
 
+// Glyphs of a line in the order and at the places the PDF writer puts them, when
+// some run uses a fallback face whose file Qt can load; empty otherwise.
+std::vector<PlacedGlyph> FallbackGlyphs(const std::vector<platform::ShapedRun>& runs, const platform::FontFace& own) {
+  std::vector<PlacedGlyph> glyphs;
+  bool fallback = false;
+  for (const auto& run : runs) {
+    if (run.face == nullptr) return {};
+    if (run.face != &own) {
+      fallback = true;
+      if (run.face->face_index() != 0) return {};  // QRawFont loads a collection's first face only
+    }
+  }
+  if (!fallback) return {};
+  double x = 0;
+  for (const auto& run : runs) {
+    for (const auto& g : run.glyphs) {
+      glyphs.push_back({run.face, g.glyph, x});
+      x += g.advance;
+    }
+  }
+  return glyphs;
+}
+
+const QRawFont& RawFont(const platform::FontFace& face, int pixel_size) {
+  // Painting runs on the GUI thread. Never freed: a QRawFont must not outlive the
+  // application object, which static destruction would make it do.
+  static auto* fonts = new std::map<std::pair<std::string, int>, QRawFont>();
+  auto key = std::make_pair(face.file_path(), pixel_size);
+  auto it = fonts->find(key);
+  if (it == fonts->end()) {
+    it = fonts->emplace(std::move(key), QRawFont(QString::fromStdString(face.file_path()), pixel_size,
+                                                 QFont::PreferNoHinting)).first;
+  }
+  return it->second;
+}
+
+// Draws the glyphs at the baseline origin, grouped by face.
+void DrawGlyphs(QPainter& painter, const std::vector<PlacedGlyph>& glyphs, const ReportFont& font,
+                double char_spacing) {
+  const int pixels = std::max(1, ScaledEmPixels(font));
+  const double scale = pixels / 1000.0;
+  std::size_t i = 0;
+  int index = 0;  // glyphs drawn before, for the character spacing
+  while (i < glyphs.size()) {
+    std::size_t end = i;
+    QVector<quint32> ids;
+    QVector<QPointF> points;
+    while (end < glyphs.size() && glyphs[end].face == glyphs[i].face) {
+      ids.push_back(glyphs[end].glyph);
+      points.push_back(QPointF(glyphs[end].x * scale + index * char_spacing * kGlyphScale, 0));
+      ++end;
+      ++index;
+    }
+    QGlyphRun run;
+    run.setRawFont(RawFont(*glyphs[i].face, pixels));
+    run.setGlyphIndexes(ids);
+    run.setPositions(points);
+    run.setUnderline(font.style & kFsUnderline);
+    run.setStrikeOut(font.style & kFsStrikeOut);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    i = end;
+  }
+}
+
 }  // namespace
 
 void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& box, double scale_x, double scale_y) {
@@ -107,12 +188,14 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
       if (lines[i].empty()) continue;
       layout.SetText(std::vector<std::u16string>{lines[i]});
       const double w = layout.CalcWidth();
+      std::vector<PlacedGlyph> glyphs;
+      if (!memo.allow_html_tags) glyphs = FallbackGlyphs(layout.ShapedLine(lines[i]), layout.Face());
       if (memo.rotation > 0) {
         const auto pos = place.Rotated(static_cast<int>(i), w);
-        placed.push_back({lines[i], pos.x / 0.75 + cs, -pos.y / 0.75});
+        placed.push_back({lines[i], pos.x / 0.75 + cs, -pos.y / 0.75, std::move(glyphs)});
       } else {
         const auto pos = place.Unrotated(static_cast<int>(i), w);
-        placed.push_back({lines[i], pos.x + cs, pos.y});
+        placed.push_back({lines[i], pos.x + cs, pos.y, std::move(glyphs)});
       }
     }
   }
@@ -150,7 +233,9 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
     painter.save();
     painter.translate(line.x, line.y);
     painter.scale(1 / kGlyphScale, 1 / kGlyphScale);
-    if (memo.allow_html_tags) {
+    if (!line.glyphs.empty()) {
+      DrawGlyphs(painter, line.glyphs, memo.font, memo.char_spacing);
+    } else if (memo.allow_html_tags) {
       DrawHtmlLine(painter, font, html_style, line.text, QPointF(0, 0));
     } else {
       painter.drawText(QPointF(0, 0), ToQString(line.text));

@@ -22,6 +22,7 @@
 #include "certificate/certificate_painter.h"
 #include "certificate/certificate_template.h"
 #include "pdf/pdf_export.h"
+#include "pdf/security/md5.h"
 #include "report/report.h"
 #include "report/report_exporter.h"
 #include "tests/support/qt_test_app.h"
@@ -114,8 +115,8 @@ class CertificateTextPlacementTest : public ::testing::Test {
     return *memo;
   }
 
-  // Page 1 of the exported document as pdftoppm shows it at 96 dpi.
-  QImage ShowInReader(bool embedded_fonts) {
+  // The exported document, fonts embedded or not.
+  std::string Export(bool embedded_fonts) {
     exporter_.settings().embedded_fonts = embedded_fonts;
     std::ostringstream out;
     exporter_.filter().stream = &out;
@@ -123,11 +124,16 @@ class CertificateTextPlacementTest : public ::testing::Test {
     kx::report::ExportEnvironment env;
     env.show_error = [&](const std::string&, const std::string& text) { error = text; };
     EXPECT_TRUE(kx::report::ExportReport(*template_.report, exporter_, env)) << error;
+    return out.str();
+  }
+
+  // Page 1 of the exported document as pdftoppm shows it at 96 dpi.
+  QImage ShowInReader(bool embedded_fonts) {
+    const std::string pdf = Export(embedded_fonts);
     const auto pdf_path = dir_ / "certificate.pdf";
-    kx::test::WriteFile(pdf_path, out.str());
+    kx::test::WriteFile(pdf_path, pdf);
     if (const char* keep = std::getenv(kKeepImages)) {
-      kx::test::WriteFile(std::filesystem::path(keep) / (embedded_fonts ? "embedded.pdf" : "not-embedded.pdf"),
-                          out.str());
+      kx::test::WriteFile(std::filesystem::path(keep) / (embedded_fonts ? "embedded.pdf" : "not-embedded.pdf"), pdf);
     }
     const auto png = (dir_ / "shown").string();
     const auto r = kx::test::RunCommand({"pdftoppm", "-r", "96", "-f", "1", "-l", "1", "-png", "-singlefile",
@@ -194,5 +200,69 @@ TEST_F(CertificateTextPlacementTest, ReaderShowsBothLinesWithinAPixelOfThePrevie
     }
   }
 }
+
+// A name the report fonts draw is written exactly as before fallback faces existed:
+// same objects, same numbers, same bytes. The digests were taken from the writer
+// before that change, with the fonts of scripts/setup.sh (a different version of
+// Liberation Sans changes them).
+TEST_F(CertificateTextPlacementTest, LatinNameGivesTheSameBytesAsBefore) {
+  EXPECT_EQ(kx::pdf::security::Md5Hex(Export(true)), "3d2f8aae4da9e9c1cedfc65198981b5c");
+  EXPECT_EQ(kx::pdf::security::Md5Hex(Export(false)), "4d5a96b1b880640da9181d9d96f50f1f");
+}
+
+// Names the report font cannot draw: their glyphs come from fallback faces, in the
+// PDF and in the preview alike, and still land where the preview puts them.
+struct FallbackName {
+  const char* script;
+  const char16_t* name;
+  // A reader that has no font program draws a shaped script's letters from its own
+  // font by their text, unjoined; such a name is compared with fonts embedded only.
+  bool shaped;
+};
+
+class FallbackTextPlacementTest : public CertificateTextPlacementTest,
+                                  public ::testing::WithParamInterface<FallbackName> {
+ protected:
+  void SetUp() override {
+    CertificateTextPlacementTest::SetUp();
+    kx::certificate::FillCertificate(*template_.report, GetParam().name, QDate(2026, 12, 16),
+                                     QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(template_.report->PrepareReport()) << template_.report->error_text;
+  }
+};
+
+TEST_P(FallbackTextPlacementTest, ReaderShowsTheNameWithinAPixelOfThePreview) {
+  if (!kx::test::HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  ASSERT_EQ(Memo(kx::certificate::kNameMemo).text, GetParam().name);
+  for (bool embedded : {true, false}) {
+    if (!embedded && GetParam().shaped) continue;
+    SCOPED_TRACE(embedded ? "fonts embedded" : "fonts not embedded");
+    const QImage shown = ShowInReader(embedded);
+    const QImage painted = Paint();
+    if (const char* keep = std::getenv(kKeepImages)) {
+      shown.save(QString("%1/fallback-shown-%2.png").arg(keep).arg(embedded));
+      painted.save(QString("%1/fallback-painted-%2.png").arg(keep).arg(embedded));
+    }
+    const MemoView& memo = Memo(kx::certificate::kNameMemo);
+    const Ink pdf = FindInk(shown, memo);
+    const Ink qt = FindInk(painted, memo);
+    ASSERT_GT(pdf.pixels, 150) << Describe(pdf);
+    ASSERT_GT(qt.pixels, 150) << Describe(qt);
+    const std::string report = "\n  PDF     " + Describe(pdf) + "\n  painter " + Describe(qt);
+    std::printf("%s%s\n", embedded ? "embedded" : "not embedded", report.c_str());
+    EXPECT_LE(std::abs(pdf.left - qt.left), 1) << report;
+    EXPECT_LE(std::abs(pdf.right - qt.right), 1) << report;
+    EXPECT_LE(std::abs(pdf.top - qt.top), 1) << report;
+    EXPECT_LE(std::abs(pdf.bottom - qt.bottom), 1) << report;
+    EXPECT_LE(std::abs(pdf.centroid_x - qt.centroid_x), 1.0) << report;
+    EXPECT_LE(std::abs(pdf.centroid_y - qt.centroid_y), 1.0) << report;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FallbackTextPlacementTest,
+    ::testing::Values(FallbackName{"Chinese", u"\u738B\u5C0F\u660E", false},
+                      FallbackName{"Arabic", u"\u0645\u062D\u0645\u062F \u0639\u0644\u064A", true}),
+    [](const auto& info) { return std::string(info.param.script); });
 
 }  // namespace

@@ -268,3 +268,55 @@ TEST(TextExportTest, HighlightReplacesFontAndColour) {
 
 }  // namespace
 }  // namespace kx::pdf
+
+namespace kx::pdf {
+namespace {
+
+// Hex of the glyph ids a face gives for a string of characters it maps one to one.
+std::string HexOfGlyphs(const platform::FontFace& face, std::u32string_view chars) {
+  std::u16string ids;
+  for (char32_t c : chars) ids.push_back(static_cast<char16_t>(face.NominalGlyph(c)));
+  return HexUtf16(ids);
+}
+
+TEST(TextExportFallbackTest, WordTheFontLacksIsSetInAFallbackFontAndTheMemoFontComesBack) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 400, 60);
+  m.font.name = u"Arial";
+  m.text = u"Ann \u738B\u5C0F Lee";
+  const std::string pdf = ExportToString(*r);
+  const std::string content = FirstContent(pdf);
+  const auto arial = platform::FontFace::Open({u"Arial"});
+  const auto han = platform::FontFace::OpenFallback(arial->request(), U"\u738B\u5C0F");
+  ASSERT_NE(han, nullptr);
+  const std::string size = std::to_string(m.font.Size());
+  const std::string expected = "<" + HexOfGlyphs(*arial, U"Ann ") + "> Tj\r\n/F1 " + size + " Tf\r\n<" +
+                               HexOfGlyphs(*han, U"\u738B\u5C0F") + "> Tj\r\n/F0 " + size + " Tf\r\n<" +
+                               HexOfGlyphs(*arial, U" Lee") + "> Tj\r\nET\r\n";
+  EXPECT_NE(content.find(expected), std::string::npos) << content;
+  // Both fonts are offered to the page, the fallback after the memo's own.
+  EXPECT_NE(pdf.find("/Font << /F0 "), std::string::npos);
+  EXPECT_NE(pdf.find(" /F1 "), std::string::npos);
+}
+
+TEST(TextExportFallbackTest, CharacterNoFontHasWarnsOncePerCharacter) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 400, 60);
+  m.text = u"a\U0010FFFD b\U0010FFFD\U0010FFFC";
+  auto& again = AddView<MemoView>(*r, 0, 100, 200, 400, 60);
+  again.text = u"\U0010FFFD";
+  PdfExport e;
+  e.settings().compressed = false;
+  std::vector<std::string> warnings;
+  test::Quiet(e);
+  e.warn = [&](const std::string& caption, const std::string& text) { warnings.push_back(caption + ": " + text); };
+  const std::string pdf = ExportToString(*r, e);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("U+10FFFD"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[1].find("U+10FFFC"), std::string::npos) << warnings[1];
+  // No fallback font was made for them.
+  EXPECT_EQ(pdf.find("/F1 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx::pdf

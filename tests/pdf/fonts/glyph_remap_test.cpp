@@ -1,5 +1,5 @@
 // Glyph remapping: glyphs in visual order, each recorded once with its first advance
-// and the text of its cluster.
+// and the text it stands for.
 
 #include <gtest/gtest.h>
 
@@ -86,17 +86,59 @@ TEST(GlyphRemapTest, CharacterOutsideTheBasicPlane) {
   EXPECT_EQ(font.used_alphabet_unicode()[1].size(), 2u);
 }
 
-TEST(GlyphRemapTest, FurtherGlyphsOfAClusterTakeTheDefaultCharacter) {
+std::vector<RemapPiece> Pieces(PdfFont& font, std::u16string_view line, bool rtl = false) {
+  std::vector<RemapPiece> pieces;
+  for (const auto& run : font.Shape(line, rtl)) font.RemapRun(line, run, pieces);
+  return pieces;
+}
+
+TEST(GlyphRemapTest, ClusterOfAsManyGlyphsAsUnitsMapsEachGlyphToItsUnit) {
   PdfFont font(Font(u"DejaVu Sans"));
   // q with a combining acute: no precomposed glyph, so a base and a mark in one cluster.
-  const std::u16string g = font.RemapString(u"q\u0301", false);
-  ASSERT_EQ(g.size(), 2u);
+  const auto pieces = Pieces(font, u"q\u0301");
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_FALSE(pieces[0].needs_actual_text);
+  ASSERT_EQ(pieces[0].glyphs.size(), 2u);
   ASSERT_EQ(font.used_alphabet().size(), 2u);
-  EXPECT_EQ(font.used_alphabet_unicode()[0], u"q\u0301");
-  EXPECT_EQ(font.used_alphabet_unicode()[1], std::u16string(1, char16_t(font.metrics().default_char)));
-  // The mark keeps that value even where it later stands alone.
-  font.RemapString(u"\u0301", false);
-  EXPECT_EQ(font.used_alphabet().size(), 2u);
+  EXPECT_EQ(font.used_alphabet_unicode()[0], u"q");
+  EXPECT_EQ(font.used_alphabet_unicode()[1], u"\u0301");
+}
+
+TEST(GlyphRemapTest, ClusterOfFewerGlyphsThanUnitsCarriesItsWholeText) {
+  PdfFont font(Font(u"Arial"));
+  // O, dot below, grave: the face composes the first two, the grave stays a mark.
+  const auto pieces = Pieces(font, u"O\u0323\u0300x");
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_TRUE(pieces[0].needs_actual_text);
+  EXPECT_EQ(pieces[0].actual_text, u"O\u0323\u0300");
+  EXPECT_EQ(pieces[0].glyphs.size(), 2u);
+  EXPECT_FALSE(pieces[1].needs_actual_text);
+  EXPECT_EQ(TextOf(font, pieces[0].glyphs), u"O\u0323\u0300");  // the first glyph; the mark stands for nothing
+  for (const auto& text : font.used_alphabet_unicode()) {
+    for (char16_t unit : text) EXPECT_GE(unit, 0x20) << "never a control character";
+  }
+}
+
+TEST(GlyphRemapTest, GlyphWhoseFirstUseFixedOtherTextIsMarkedLater) {
+  PdfFont font(Font(u"Noto Sans Tamil"));
+  // Tamil ve: the vowel sign is drawn before the consonant, so the consonant's glyph
+  // first stands for the vowel sign's unit.
+  const auto first = Pieces(font, u"\u0BB5\u0BC7");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_FALSE(first[0].needs_actual_text);
+  const auto later = Pieces(font, u"\u0BB5");
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_TRUE(later[0].needs_actual_text);
+  EXPECT_EQ(later[0].actual_text, u"\u0BB5");
+  // The same use again agrees with the map: no mark.
+  EXPECT_FALSE(Pieces(font, u"\u0BB5\u0BC7")[0].needs_actual_text);
+}
+
+TEST(GlyphRemapTest, IgnorableCharactersStandForNothing) {
+  PdfFont font(Font(u"Arial"));
+  const auto pieces = Pieces(font, u"j\u200Do\u00ADi\tn");
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(TextOf(font, pieces[0].glyphs), u"joi n");
 }
 
 TEST(GlyphRemapTest, ArabicJoiningFormsMapBackToTheirLetters) {

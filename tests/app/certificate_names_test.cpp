@@ -1,0 +1,140 @@
+// Names in the world's main scripts, printed by the certificate command line: every
+// character drawn with a real glyph, every font embedded when asked, and the text
+// layer giving back exactly the name that was printed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/launch/launch_token.h"
+#include "platform/code_page.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kx::test::RunCommand;
+
+const std::string kToken = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken());
+
+std::string Cli() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
+
+struct NameCase {
+  const char* script;
+  const char* name;      // as Kestrolux passes it
+  const char* expected;  // upper-cased, as the certificate prints it
+};
+
+// pdftotext wraps a right-to-left line in embedding controls (U+202A..U+202E) of
+// its own; they are no part of the document's text.
+std::string WithoutBidiControls(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE2 &&
+        static_cast<unsigned char>(text[i + 1]) == 0x80) {
+      const auto third = static_cast<unsigned char>(text[i + 2]);
+      if (third >= 0xAA && third <= 0xAE) {
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string FirstLine(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) return line;
+  }
+  return {};
+}
+
+class CertificateNamesTest : public ::testing::TestWithParam<std::tuple<NameCase, bool>> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    for (const char* tool : {"pdftotext", "pdffonts", "qpdf", "mutool"}) {
+      // A missing reader must not let the case pass.
+      ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is not installed";
+    }
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  kx::test::TempDir dir_;
+};
+
+TEST_P(CertificateNamesTest, PrintsWithRealGlyphsAndExtractsExactly) {
+  const auto& [c, embedded] = GetParam();
+  const fs::path pdf = dir_ / "certificate.pdf";
+  const auto run = RunCommand({"env", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
+                               "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "LC_ALL=", "LANG=en_US.UTF-8", Cli(),
+                               kToken + " " + c.name, "-o", pdf.string(),
+                               embedded ? "--embed-fonts" : "--no-embed-fonts"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out.find("Missing character"), std::string::npos) << run.out;
+
+  const auto check = RunCommand({"qpdf", "--check", pdf.string()});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+
+  const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
+  ASSERT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_EQ(WithoutBidiControls(FirstLine(text.out)), c.expected) << text.out;
+
+  // MuPDF lists every glyph it draws with its index: none may be the missing glyph.
+  const auto trace = RunCommand({"mutool", "trace", pdf.string()});
+  ASSERT_EQ(trace.exit_code, 0) << trace.out;
+  EXPECT_NE(trace.out.find("<g unicode="), std::string::npos) << "no glyphs traced";
+  EXPECT_EQ(trace.out.find("glyph=\"0\""), std::string::npos) << "a .notdef box is drawn";
+
+  const auto fonts = RunCommand({"pdffonts", pdf.string()});
+  ASSERT_EQ(fonts.exit_code, 0) << fonts.out;
+  std::istringstream rows(fonts.out);
+  std::string row;
+  int count = 0;
+  for (int k = 0; std::getline(rows, row); ++k) {
+    if (k < 2 || row.empty()) continue;  // the heading and its rule
+    std::istringstream fields(row);
+    std::vector<std::string> f;
+    for (std::string s; fields >> s;) f.push_back(s);
+    ASSERT_GE(f.size(), 6u) << row;
+    EXPECT_EQ(f[f.size() - 5], embedded ? "yes" : "no") << row;  // the "emb" column
+    ++count;
+  }
+  EXPECT_GE(count, 2) << fonts.out;
+}
+
+const NameCase kNames[] = {
+    {"Chinese", "王小明", "王小明"},
+    {"Japanese", "山田太郎", "山田太郎"},
+    {"Korean", "김민준", "김민준"},
+    {"Arabic", "محمد علي", "محمد علي"},
+    {"Persian", "زهرا کریمی", "زهرا کریمی"},
+    {"Hebrew", "דוד כהן", "דוד כהן"},
+    {"Thai", "สมชาย ใจดี", "สมชาย ใจดี"},
+    {"Devanagari", "राहुल शर्मा", "राहुल शर्मा"},
+    {"Bengali", "সৌরভ গাঙ্গুলী", "সৌরভ গাঙ্গুলী"},
+    {"Tamil", "முத்து வேல்", "முத்து வேல்"},
+    {"Amharic", "አበበ ቢቂላ", "አበበ ቢቂላ"},
+    {"Greek", "Νίκος Παπαδόπουλος", "ΝΊΚΟΣ ΠΑΠΑΔΌΠΟΥΛΟΣ"},
+    {"Cyrillic", "Анна Иванова", "АННА ИВАНОВА"},
+    {"Vietnamese", "Nguyễn Thị Minh Khai", "NGUYỄN THỊ MINH KHAI"},
+    {"Turkish", "Ayşe Yılmaz", "AYŞE YILMAZ"},
+    // Yoruba with a dot below and a grave stacked on one letter, as decomposed marks.
+    {"StackedMarks", "O\u0323\u0300s\u0323un Ade", "O\u0323\u0300S\u0323UN ADE"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CertificateNamesTest, ::testing::Combine(::testing::ValuesIn(kNames),
+                                                                          ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).script) +
+                                  (std::get<1>(info.param) ? "_Embedded" : "_NotEmbedded");
+                         });
+
+}  // namespace
