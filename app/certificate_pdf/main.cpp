@@ -204,7 +204,9 @@ int main(int argc, char** argv) {
   names->needs(output_dir);
   output_dir->needs(names);
   output->excludes(names);
-  kx::app::AddPdfExportOptions(app, options.pdf);
+  kx::app::AddPdfExportOptions(
+      app, options.pdf,
+      kx::app::CertificatePdfWriter::DialogStartSettings(*kx::certificate::LoadCertificateTemplate().report));
 
   return kx::app::ParseAndRun(app, argc, argv,
                               [&] { return options.names_file.empty() ? WriteOne(options) : WriteBatch(options); });
