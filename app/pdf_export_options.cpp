@@ -74,14 +74,18 @@ std::optional<pdf::PdfEncBits> ParsePermissions(const std::string& list, std::st
   return bits;
 }
 
-void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o) {
+void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o, const pdf::PdfExportSettings& d) {
+  // Help names the defaults this program really starts from.
+  const auto with_default = [](const std::string& help, bool on) {
+    return help + (on ? " (default: on)" : " (default: off)");
+  };
   app.add_option("--pages", o.pages, "Pages to export, such as 1,3,5-7 or 2- (default: all)");
-  AddSwitch(app, "compress", o.compressed, "Compress page contents (default: on)");
-  AddSwitch(app, "embed-fonts", o.embedded_fonts, "Embed font subsets (default: off)");
-  AddSwitch(app, "print-optimized", o.print_optimized, "Render pictures for print (default: off)");
-  AddSwitch(app, "background", o.background, "Draw the page background (default: off)");
-  AddSwitch(app, "outline", o.outline, "Write the report's outline (default: off)");
-  AddSwitch(app, "html-tags", o.html_tags, "Honour HTML tags in texts that allow them (default: on)");
+  AddSwitch(app, "compress", o.compressed, with_default("Compress page contents", d.compressed));
+  AddSwitch(app, "embed-fonts", o.embedded_fonts, with_default("Embed font subsets", d.embedded_fonts));
+  AddSwitch(app, "print-optimized", o.print_optimized, with_default("Render pictures for print", d.print_optimized));
+  AddSwitch(app, "background", o.background, with_default("Draw the page background", d.background));
+  AddSwitch(app, "outline", o.outline, with_default("Write the report's outline", d.outline));
+  AddSwitch(app, "html-tags", o.html_tags, with_default("Honour HTML tags in texts that allow them", d.html_tags));
 
   app.add_option("--title", o.title, "Document title");
   app.add_option("--author", o.author, "Document author");
@@ -103,12 +107,14 @@ void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o) {
           },
           "LIST", "permission list"));
 
-  AddSwitch(app, "hide-toolbar", o.hide_toolbar, "Ask the viewer to hide its tool bar");
-  AddSwitch(app, "hide-menubar", o.hide_menubar, "Ask the viewer to hide its menu bar");
-  AddSwitch(app, "hide-window-ui", o.hide_window_ui, "Ask the viewer to hide its window controls");
-  AddSwitch(app, "fit-window", o.fit_window, "Ask the viewer to fit its window to the page");
-  AddSwitch(app, "center-window", o.center_window, "Ask the viewer to centre its window");
-  AddSwitch(app, "print-scaling", o.print_scaling, "Let the viewer's print dialog scale pages");
+  AddSwitch(app, "hide-toolbar", o.hide_toolbar, with_default("Ask the viewer to hide its tool bar", d.hide_toolbar));
+  AddSwitch(app, "hide-menubar", o.hide_menubar, with_default("Ask the viewer to hide its menu bar", d.hide_menubar));
+  AddSwitch(app, "hide-window-ui", o.hide_window_ui,
+            with_default("Ask the viewer to hide its window controls", d.hide_window_ui));
+  AddSwitch(app, "fit-window", o.fit_window, with_default("Ask the viewer to fit its window to the page", d.fit_window));
+  AddSwitch(app, "center-window", o.center_window, with_default("Ask the viewer to centre its window", d.center_window));
+  AddSwitch(app, "print-scaling", o.print_scaling,
+            with_default("Let the viewer's print dialog scale pages", d.print_scaling));
   app.add_flag("--open", o.open_after_export, "Open the document with the desktop's viewer when written");
 }
 

@@ -40,8 +40,9 @@ class PasswordFileError : public std::runtime_error {
 // --[no-]outline, --[no-]html-tags, --title, --author, --subject, --keywords, --creator,
 // --producer, --user-password-file, --owner-password-file, --permissions, --[no-]hide-toolbar,
 // --[no-]hide-menubar, --[no-]hide-window-ui, --[no-]fit-window, --[no-]center-window,
-// --[no-]print-scaling and --open. An unknown permission word fails the parse.
-void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options);
+// --[no-]print-scaling and --open. An unknown permission word fails the parse. The help of
+// each switch shows its value in `defaults`: the settings the program starts from.
+void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options, const pdf::PdfExportSettings& defaults = {});
 
 // Copies what was given into the settings, reading the password files (from input for "-").
 // Raises PasswordFileError when a password file cannot be read.

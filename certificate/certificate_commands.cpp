@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QWidget>
-#include <optional>
 
 #include "certificate/certificate_dates.h"
 #include "certificate/certificate_fill.h"
@@ -59,11 +58,9 @@ void CertificateCommands::SaveCertificateAsPdf(std::u16string_view recipient_nam
   environment.show_error = [this](const std::string& caption, const std::string& text) {
     ShowEngineError(owner_, caption, text);
   };
-  std::optional<report::render::ExportProgressWindow> progress;
-  if (pdf_export1_.filter().show_progress) {
-    progress.emplace(report1(), owner_);
-    environment.progress = &*progress;
-  }
+  // Shown only when the export shows progress; it lets messages through between pages either way.
+  report::render::ExportProgressWindow progress(report1(), owner_);
+  environment.progress = &progress;
   report::ExportReport(report1(), pdf_export1_, environment);
 }
 

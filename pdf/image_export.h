@@ -45,6 +45,9 @@ class ImageExporter {
   // The page's "/XObject << ... >>" line when the page placed images.
   void WriteImageResources(DocumentWriter& writer) const;
   void EndPageImages();
+  // Blanks every cache entry, keeping the numbering. A page that failed while it was
+  // finished never reached EndPageImages, and its objects belong to another document.
+  void BlankCache() { EndPageImages(); }
 
   // 0 paints the whole bitmap in one call (the reference the bands must match).
   void set_band_rows(int rows) { band_rows_ = rows; }

@@ -1,5 +1,6 @@
 #include "pdf/links.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "pdf/document_writer.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
+#include "platform/code_page.h"
 #include "report/page_range.h"
 #include "report/report.h"
 #include "report/report_error.h"
@@ -26,12 +28,6 @@ report::PageRange ExportedRange(const PdfExport& exporter) {
 bool WillBeExported(const PdfExport& exporter, int report_page) {
   const int total = exporter.report ? static_cast<int>(exporter.report->prepared_pages().size()) : 0;
   return report_page >= 0 && report_page < total && ExportedRange(exporter).Contains(report_page + 1);
-}
-
-std::string Utf16ToAsciiBytes(std::u16string_view text) {
-  std::string bytes;
-  for (char16_t c : text) bytes += static_cast<char>(c);
-  return bytes;
 }
 
 struct OutlineNode {
@@ -92,9 +88,10 @@ void Links::RecordLink(PdfExport& exporter, const std::u16string& url, const std
     const std::u16string rest = url.substr(1);
     const std::string number(rest.begin(), rest.end());
     for (char16_t c : rest) {
-      if (c > 127) throw report::ConversionError(Utf16ToAsciiBytes(rest));
+      if (c > 127) throw report::ConversionError(platform::Utf16ToUtf8(rest));
     }
-    annot.dest_page = report::StrToInt(number) - 1;
+    // Page numbers outside the report (INT_MIN among them) are jumps to nowhere, dropped below.
+    annot.dest_page = static_cast<int>(std::max<std::int64_t>(std::int64_t{report::StrToInt(number)} - 1, -1));
     annot.dest_y = RoundHalfEven(exporter.page().PdfY(0));
   }
   if (jump && !WillBeExported(exporter, annot.dest_page)) return;
@@ -105,8 +102,7 @@ void Links::RecordLink(PdfExport& exporter, const std::u16string& url, const std
     if (!exporter.protection().enabled()) {
       annot.hyperlink = LinkString(url);
     } else {
-      const std::string bytes = IsLiteralLink(url) ? Utf16ToAsciiBytes(url) : Utf16Be(url);
-      annot.hyperlink = "(" + exporter.protection().EncryptString(bytes, annot.number) + ")";
+      annot.hyperlink = "(" + exporter.protection().EncryptString(UriBytes(url), annot.number) + ")";
     }
   }
   annots_.push_back(std::move(annot));

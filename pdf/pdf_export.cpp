@@ -11,6 +11,7 @@
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/vector_drawing.h"
+#include "platform/code_page.h"
 #include "platform/desktop_open.h"
 #include "platform/guid.h"
 #include "report/report.h"
@@ -25,7 +26,7 @@ PdfExport::PdfExport() {
 PdfExport::~PdfExport() { writer_.Abandon(); }
 
 report::ModalResult PdfExport::ShowModal() {
-  if (settings_.title.empty() && report) settings_.title.assign(report->name.begin(), report->name.end());
+  if (settings_.title.empty() && report) settings_.title = platform::Utf8ToUtf16(report->name);
   if (filter().stream) return report::ModalResult::kOk;
   settings_.outline = report ? report->preview_options.outline_visible : true;
   if (show_dialog) return show_dialog(*this);
@@ -92,6 +93,7 @@ bool PdfExport::Start() {
 }
 
 void PdfExport::ClearDocumentState() {
+  images_.BlankCache();
   fonts_.Clear();
   links_.Clear();
   pages_ref_.clear();

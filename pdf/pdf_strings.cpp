@@ -1,5 +1,7 @@
 #include "pdf/pdf_strings.h"
 
+#include "platform/code_page.h"
+
 namespace kx::pdf {
 
 namespace {
@@ -62,12 +64,26 @@ bool IsLiteralLink(std::u16string_view text) {
   return open == 0;
 }
 
+std::string UriBytes(std::u16string_view text) {
+  std::string out;
+  for (unsigned char b : platform::Utf16ToUtf8(text)) {
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+    } else {
+      out += '%';
+      out += kHexDigits[b >> 4];
+      out += kHexDigits[b & 0x0F];
+    }
+  }
+  return out;
+}
+
 std::string LinkString(std::u16string_view text) {
-  if (!IsLiteralLink(text)) return "<" + HexUtf16(text) + ">";
+  const bool balanced = IsLiteralLink(text);
   std::string out = "(";
-  for (char16_t c : text) {
-    if (c == u'\\') out += '\\';
-    out += static_cast<char>(c);
+  for (char c : UriBytes(text)) {
+    if (c == '\\' || (!balanced && (c == '(' || c == ')'))) out += '\\';
+    out += c;
   }
   return out + ")";
 }

@@ -24,8 +24,12 @@ std::string HexTextString(std::u16string_view text);
 std::string Utf16Be(std::u16string_view text);
 std::string Utf16BeWithBom(std::u16string_view text);
 
-// The token of a link target: a literal when the text is printable ASCII with balanced
-// parentheses, else hexadecimal UTF-16 without a byte-order mark.
+// A link target as the ASCII bytes a URI is made of: printable ASCII stays as it is;
+// every other character is percent-encoded UTF-8 (an IRI becomes its URI).
+std::string UriBytes(std::u16string_view text);
+
+// The token of a link target: UriBytes as a literal string. Printable ASCII with balanced
+// parentheses escapes only backslashes; otherwise parentheses are escaped too.
 std::string LinkString(std::u16string_view text);
 
 // Whether LinkString writes the text as a literal (printable ASCII, balanced parentheses).

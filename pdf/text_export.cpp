@@ -138,7 +138,8 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
     memo.color = memo.highlight.color;
   }
 
-  report::LayOutMemo(layout, memo);
+  // A memo whose tags are honoured takes the picture road; here they are plain text.
+  report::LayOutMemo(layout, memo, /*honour_tags=*/false);
   const Real lh = layout.LineHeight();
 
   if (memo.color != kClNone) {

@@ -12,6 +12,22 @@ namespace {
 // Comparisons of accumulated widths forgive rounding noise.
 constexpr double kEpsilon = 1e-9;
 
+// Longer texts are shaped in pieces that end after a space: the shaper's buffers then
+// stay small whatever the text's length. Nothing the shaper does (kerning is off, no
+// ligature or joining crosses a space) reaches over a space, so the widths are the same.
+constexpr std::size_t kShapePiece = 16384;
+
+// End of the piece that starts at `start`: just after the last space of the next
+// kShapePiece units, else (one long word) at that length, never inside a surrogate pair.
+std::size_t PieceEnd(std::u16string_view text, std::size_t start) {
+  const std::size_t limit = start + kShapePiece;
+  if (limit >= text.size()) return text.size();
+  for (std::size_t i = limit; i > start; --i) {
+    if (text[i - 1] == u' ') return i;
+  }
+  return (text[limit] >= 0xDC00 && text[limit] <= 0xDFFF) ? limit - 1 : limit;
+}
+
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 bool NearVertical(int rotation) {
@@ -86,8 +102,16 @@ void DrawText::Measure(std::u16string_view text) {
       measured_html_ == html_tags_ && measured_spacing_ == char_spacing_ && measured_em_ == em) {
     return;
   }
-  measured_text_.assign(text);
-  measured_shaper_ = &shaper;
+  // A long text is not kept for the next call: copying it would cost more than measuring
+  // it again, and it is not a line a writer shapes whole.
+  const bool whole = text.size() <= kShapePiece;
+  if (whole) {
+    measured_text_.assign(text);
+    measured_shaper_ = &shaper;
+  } else {
+    measured_text_.clear();
+    measured_shaper_ = nullptr;
+  }
   measured_rtl_ = rtl_reading_;
   measured_html_ = html_tags_;
   measured_spacing_ = char_spacing_;
@@ -96,15 +120,25 @@ void DrawText::Measure(std::u16string_view text) {
   widths_.assign(text.size(), 0.0);
   cluster_start_.assign(text.size() + 1, false);
   cluster_start_[text.size()] = true;
+  runs_.clear();
   if (text.empty()) return;
   const double scale = em / 1000.0;
-  shaper.ShapeLine(text, rtl_reading_, runs_);
-  for (const auto& run : runs_) {
-    for (const auto& g : run.glyphs) {
-      if (g.cluster >= text.size()) continue;
-      widths_[g.cluster] += g.advance * scale;
-      cluster_start_[g.cluster] = true;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = PieceEnd(text, start);
+    shaper.ShapeLine(text.substr(start, end - start), rtl_reading_, runs_);
+    for (const auto& run : runs_) {
+      for (const auto& g : run.glyphs) {
+        const std::size_t at = start + g.cluster;
+        if (at >= end) continue;
+        widths_[at] += g.advance * scale;
+        cluster_start_[at] = true;
+      }
     }
+    start = end;
+  }
+  if (!whole) {
+    runs_.clear();
+    runs_.shrink_to_fit();
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (html_tags_) {

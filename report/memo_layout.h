@@ -31,10 +31,11 @@ inline TextRect MemoTextRect(const MemoView& m) {
   return {l + gx, t + gy, r - gx + 1, b - gy + 1};
 }
 
-// Configures the (locked) layout object for a memo and lays its text out.
-inline void LayOutMemo(DrawText& text, const MemoView& m) {
+// Configures the (locked) layout object for a memo and lays its text out. A device
+// that draws the tags as they stand (HTML off for the export) measures them too.
+inline void LayOutMemo(DrawText& text, const MemoView& m, bool honour_tags = true) {
   text.SetFont(m.font);
-  text.SetOptions(m.word_wrap, m.allow_html_tags, m.rtl_reading, m.word_break, m.clipped, m.wysiwyg, m.rotation);
+  text.SetOptions(m.word_wrap, m.allow_html_tags && honour_tags, m.rtl_reading, m.word_break, m.clipped, m.wysiwyg, m.rotation);
   text.SetGaps(m.paragraph_gap, m.char_spacing, m.line_spacing);
   const TextRect rect = MemoTextRect(m);
   text.SetDimensions(1, 1, 1, rect, rect);

@@ -72,10 +72,22 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
   const PageRange selection(settings.page_numbers, static_cast<int>(pages.size()));
   report.terminated = false;
 
-  if (filter.on_begin_export) filter.on_begin_export();
-  if (!filter.Start()) return false;
+  // From here on a failure is the engine's to report, Start's own among them.
+  const auto report_error = [&](const std::string& error) {
+    report.error_text = error;
+    if (environment.show_error) environment.show_error(kErrorCaption, std::string(kErrorListHeader) + "\n" + error);
+    return false;
+  };
+  try {
+    if (filter.on_begin_export) filter.on_begin_export();
+    if (!filter.Start()) return false;
+  } catch (const std::exception& e) {
+    return report_error(e.what());
+  }
 
-  ExportProgress* progress = settings.show_progress ? environment.progress : nullptr;
+  // The window's messages are let through between pages whether or not it is shown.
+  ExportProgress* events = environment.progress;
+  ExportProgress* progress = settings.show_progress ? events : nullptr;
   if (progress) progress->Open();
 
   std::string error;
@@ -97,7 +109,8 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
         throw;
       }
       filter.FinishPage(page, index);
-      if (progress) progress->ProcessEvents();
+      if (events) events->ProcessEvents();
+      // A cancel made while messages were processed stops before the next page.
       if (report.terminated) break;
     }
   } catch (const ExportTerminated&) {
@@ -115,11 +128,7 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
     failed = true;
   }
 
-  if (failed) {
-    report.error_text = error;
-    if (environment.show_error) environment.show_error(kErrorCaption, std::string(kErrorListHeader) + "\n" + error);
-    return false;
-  }
+  if (failed) return report_error(error);
   return true;
 }
 

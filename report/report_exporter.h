@@ -23,6 +23,8 @@ class ExportProgress {
 struct ExportEnvironment {
   // Shows the engine's error box: caption, text.
   std::function<void(const std::string& caption, const std::string& text)> show_error;
+  // Opened, updated and closed only when the filter shows progress; its ProcessEvents
+  // runs after every page either way.
   ExportProgress* progress = nullptr;
   // 1-based page shown in an open preview, 0 when no preview is open.
   int preview_page = 0;
@@ -33,7 +35,8 @@ inline constexpr char kErrorListHeader[] = "The following error(s) have occured:
 
 // Runs one export. Returns false when the dialog was not confirmed, Start wrote
 // nothing or an error was reported; true when the export ran (also when cancelled).
-// Errors of the dialog and of the page list reach the caller as exceptions.
+// Errors of the dialog and of the page list reach the caller as exceptions; from
+// OnBeginExport on, failures go through show_error.
 bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment& environment = {});
 
 // The picture object the engine makes for a page's colour, frame and background.

@@ -24,20 +24,21 @@
 
 namespace {
 
-std::vector<std::u16string> LaunchArguments() {
+// Read before QApplication removes the options it knows (-reverse, -style X, ...): the
+// launch argument must be the first argument as the user gave it.
+std::vector<std::u16string> RawLaunchArguments(int argc, char** argv) {
   std::vector<std::u16string> arguments;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdU16String());
+  for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdU16String());
   return arguments;
 }
 
-int Run(QApplication& app) {
+int Run(QApplication& app, const std::vector<std::u16string>& launch_arguments) {
   const QString caption = QString::fromStdU16String(kx::app::kMainCaption);
   // Decided before any window exists, so a second copy never shows one.
   kx::app::SingleInstanceGuard guard(caption);
   if (!guard.TryBecomeFirst()) return 0;
 
-  kx::app::MainWindow window(LaunchArguments(), kx::app::LaunchToken());
+  kx::app::MainWindow window(launch_arguments, kx::app::LaunchToken());
   if (!window.launch_accepted()) return 0;
   QObject::connect(&guard, &kx::app::SingleInstanceGuard::activationRequested, &window,
                    &kx::app::MainWindow::BringToFront);
@@ -58,11 +59,12 @@ int main(int argc, char** argv) {
     std::cout << kx::app::ProgramVersionText("kestrolux-certificate") << std::flush;
     return 0;
   }
+  const std::vector<std::u16string> launch_arguments = RawLaunchArguments(argc, argv);
   QApplication app(argc, argv);
   // Lets the desktop match the window to the installed menu entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrolux.Certificate"));
   try {
-    return Run(app);
+    return Run(app, launch_arguments);
   } catch (const std::exception& e) {
     ShowStartupFailure(QString::fromUtf8(e.what()));
   } catch (...) {

@@ -13,6 +13,7 @@
 #include "app/launch/launch_argument.h"
 #include "certificate/certificate_commands.h"
 #include "certificate/message_box.h"
+#include "report/render/enter_presses_buttons.h"
 
 static void InitAppResources() { Q_INIT_RESOURCE(certificate_gui); }
 
@@ -39,6 +40,7 @@ MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16str
   setFont(MainWindowFont());
   setFixedSize(kClientWidth, kClientHeight);
   CreateControls();
+  report::render::LetEnterPressFocusedButtons(this);
   commands_ = std::make_unique<certificate::CertificateCommands>(this);
 
   const LaunchCheck check = CheckLaunchArguments(arguments, launch_token);

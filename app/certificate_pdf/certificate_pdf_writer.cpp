@@ -8,6 +8,7 @@
 #include "certificate/certificate_painter.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
+#include "platform/code_page.h"
 #include "report/render/memo_text_painter.h"
 #include "report/report_exporter.h"
 
@@ -29,7 +30,7 @@ CertificatePdfWriter::~CertificatePdfWriter() = default;
 
 pdf::PdfExportSettings CertificatePdfWriter::DialogStartSettings(const report::Report& report) {
   pdf::PdfExportSettings settings = certificate::StoredPdfExportSettings();
-  if (settings.title.empty()) settings.title.assign(report.name.begin(), report.name.end());
+  if (settings.title.empty()) settings.title = platform::Utf8ToUtf16(report.name);
   settings.outline = report.preview_options.outline_visible;
   settings.open_after_export = false;
   return settings;

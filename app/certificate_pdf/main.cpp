@@ -254,8 +254,9 @@ int main(int argc, char** argv) {
   names->needs(output_dir);
   output_dir->needs(names);
   output->excludes(names);
-  kx::app::AddPdfExportOptions(app, options.pdf);
-  app.get_option("--embed-fonts")->description("Embed font subsets (default: on, as the save command stores it)");
+  kx::app::AddPdfExportOptions(
+      app, options.pdf,
+      kx::app::CertificatePdfWriter::DialogStartSettings(*kx::certificate::LoadCertificateTemplate().report));
 
   return kx::app::ParseAndRun(app, argc, argv, [&] {
     if (!shard_text.empty()) options.shard = *kx::app::ParseShard(shard_text, nullptr);

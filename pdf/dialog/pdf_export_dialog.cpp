@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -17,6 +18,16 @@
 namespace kx::pdf::dialog {
 
 namespace {
+
+// Password edits show "*" for each character whatever the desktop's style would show.
+class AsteriskPasswordStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* result) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, result);
+  }
+};
 
 DesignLayout* LayoutOf(QWidget* container) {
   if (auto* layout = dynamic_cast<DesignLayout*>(container->layout())) return layout;
@@ -165,6 +176,10 @@ void PdfExportDialog::BuildSecurityPage() {
   Place<QLabel>(authentication, "UserPassL", tr("User password"), 13, 54, 113, 16);
   user_pass_e_ = Place<QLineEdit>(authentication, "UserPassE", QString(), 127, 50, 133, 21);
   user_pass_e_->setEchoMode(QLineEdit::Password);
+  auto* asterisks = new AsteriskPasswordStyle;
+  asterisks->setParent(this);
+  own_pass_e_->setStyle(asterisks);
+  user_pass_e_->setStyle(asterisks);
 
   auto* permissions = Place<QGroupBox>(page, "PermGB", tr("Permissions"), 4, 92, 265, 121);
   print_cb_ = Place<QCheckBox>(permissions, "PrintCB", tr("Print the document"), 12, 21, 248, 17);

@@ -1,8 +1,11 @@
 #include "report/render/preview_window.h"
 
+#include "report/render/enter_presses_buttons.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -118,7 +121,11 @@ PreviewWindow::PreviewWindow(Report& report, QtViewPainter& painter, QWidget* pa
     QPrintDialog dialog(&printer, this);
     return dialog.exec() == QDialog::Accepted;
   };
+  show_print_error = [this](const QString& text) {
+    QMessageBox::critical(this, QStringLiteral("Error"), text);
+  };
   SetZoom(report_.preview_options.zoom > 0 ? report_.preview_options.zoom : 1.0);
+  LetEnterPressFocusedButtons(this);
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -162,7 +169,11 @@ bool PreviewWindow::PrintTo(QPrinter& printer) {
 void PreviewWindow::Print() {
   QPrinter printer(QPrinter::HighResolution);  // the system's default printer
   if (!choose_printer(printer)) return;
-  PrintTo(printer);
+  if (PrintTo(printer)) return;
+  const QString name = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+  show_print_error(name.isEmpty() ? QStringLiteral("The report could not be printed: the printer could not be opened.")
+                                  : QStringLiteral("The report could not be printed: \"%1\" could not be opened.")
+                                        .arg(name));
 }
 
 void ShowReport(Report& report, QtViewPainter& painter, QWidget* parent) {

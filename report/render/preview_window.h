@@ -38,6 +38,8 @@ class PreviewWindow : public QDialog {
   // the question; the default shows QPrintDialog and answers whether it was accepted.
   void Print();
   std::function<bool(QPrinter&)> choose_printer;
+  // How a printer that cannot be used is reported; the default is an error box.
+  std::function<void(const QString&)> show_print_error;
 
   QToolBar* tool_bar() const { return tool_bar_; }
   QAction* print_action() const { return print_action_; }

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/launch/launch_token.h"
 #include "certificate/certificate_dates.h"
+#include "certificate/certificate_template.h"
 #include "platform/code_page.h"
+#include "tests/support/qt_test_app.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -83,7 +86,11 @@ class CertificateProgramsTest : public ::testing::Test {
 TEST_F(CertificateProgramsTest, WindowProgramWithAWrongTokenShowsTheMessageAndEndsWithZero) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"wrongtoken123456 John"}, std::vector<std::string>{kToken},
-        std::vector<std::string>{}, std::vector<std::string>{kToken, "John"}}) {
+        std::vector<std::string>{}, std::vector<std::string>{kToken, "John"},
+        // Options Qt takes for itself come first here: the first argument is not the launch argument.
+        std::vector<std::string>{"-reverse", std::string(kToken) + " John"},
+        std::vector<std::string>{"-style", "Fusion", std::string(kToken) + " John"},
+        std::vector<std::string>{"-platform", "offscreen", std::string(kToken) + " John"}}) {
     const auto r = Run(Gui(), args);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "message box [Print Certificate]: You cannot run this program directly."))
@@ -258,6 +265,65 @@ TEST_F(CertificateProgramsTest, HelpDocumentsBothForms) {
   EXPECT_EQ(r.exit_code, 0);
   for (const char* part : {"TOKEN NAME", "--names", "--output-dir", "--embed-fonts", "--open", "Exit status"}) {
     EXPECT_TRUE(Contains(r.out, part)) << part;
+  }
+}
+
+// A file that cannot be created goes through the engine's error report in both programs:
+// its header, a line break, the reason naming the file; exit status 1, nothing written.
+TEST_F(CertificateProgramsTest, CreationErrorsCarryTheEngineHeader) {
+  const std::string report_pdf = std::string(KX_BINARY_DIR) + "/app/report-pdf";
+  if (!fs::exists(report_pdf)) GTEST_SKIP() << "build report-pdf first";
+  const fs::path out = dir_ / "no such folder" / "out.pdf";
+  const std::string sample = kx::test::Fixture("report/vector_sample.json").string();
+  const struct {
+    const char* program;
+    CommandResult result;
+  } runs[] = {{"kestrolux-certificate-pdf", Run(Cli(), {kToken + " Ada", "-o", out.string()})},
+              {"report-pdf", Run(report_pdf, {sample, "-o", out.string()})}};
+  for (const auto& run : runs) {
+    EXPECT_EQ(run.result.exit_code, 1) << run.program << "\n" << run.result.out;
+    EXPECT_TRUE(Contains(run.result.out, "Error: The following error(s) have occured:\n"))
+        << run.program << "\n" << run.result.out;
+    EXPECT_TRUE(Contains(run.result.out, "no such folder")) << run.program << "\n" << run.result.out;
+    EXPECT_FALSE(fs::exists(out.parent_path())) << run.program;
+  }
+}
+
+// --help states the defaults in force: those the certificate program starts from, and the
+// export component's own for report-pdf.
+TEST_F(CertificateProgramsTest, HelpShowsTheDefaultsReallyInForce) {
+  const std::string report_pdf = std::string(KX_BINARY_DIR) + "/app/report-pdf";
+  if (!fs::exists(report_pdf)) GTEST_SKIP() << "build report-pdf first";
+  kx::test::EnsureQApplication();
+  auto template_ = kx::certificate::LoadCertificateTemplate();
+  const kx::pdf::PdfExportSettings certificate = kx::app::CertificatePdfWriter::DialogStartSettings(*template_.report);
+  const kx::pdf::PdfExportSettings component;
+  const struct {
+    const char* help;
+    bool kx::pdf::PdfExportSettings::*field;
+  } switches[] = {
+      {"Compress page contents", &kx::pdf::PdfExportSettings::compressed},
+      {"Embed font subsets", &kx::pdf::PdfExportSettings::embedded_fonts},
+      {"Render pictures for print", &kx::pdf::PdfExportSettings::print_optimized},
+      {"Draw the page background", &kx::pdf::PdfExportSettings::background},
+      {"Write the report's outline", &kx::pdf::PdfExportSettings::outline},
+      {"Honour HTML tags in texts that allow them", &kx::pdf::PdfExportSettings::html_tags},
+      {"Ask the viewer to hide its tool bar", &kx::pdf::PdfExportSettings::hide_toolbar},
+      {"Ask the viewer to centre its window", &kx::pdf::PdfExportSettings::center_window},
+      {"Let the viewer's print dialog scale pages", &kx::pdf::PdfExportSettings::print_scaling},
+  };
+  const auto cli_help = Run(Cli(), {"--help"});
+  const auto report_help = Run(report_pdf, {"--help"});
+  ASSERT_EQ(cli_help.exit_code, 0);
+  ASSERT_EQ(report_help.exit_code, 0);
+  // The two that were documented wrongly for the certificate program.
+  EXPECT_TRUE(certificate.embedded_fonts && certificate.print_optimized);
+  for (const auto& s : switches) {
+    const auto line = [&](const kx::pdf::PdfExportSettings& settings) {
+      return std::string(s.help) + (settings.*s.field ? " (default: on)" : " (default: off)");
+    };
+    EXPECT_TRUE(Contains(cli_help.out, line(certificate))) << line(certificate) << "\n" << cli_help.out;
+    EXPECT_TRUE(Contains(report_help.out, line(component))) << line(component) << "\n" << report_help.out;
   }
 }
 

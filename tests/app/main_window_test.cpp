@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -106,6 +107,36 @@ TEST_F(MainWindowTest, ExitClosesTheWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QTest::mouseClick(window.bit_btn1(), Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
+}
+
+// The keyboard reaches every command: Tab moves the focus, Enter and Space press the
+// focused button. Keys go where the application sends them, to the focus widget.
+TEST_F(MainWindowTest, EnterAndSpacePressTheFocusedButton) {
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+              {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+              {"Space", Qt::Key_Space, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    MainWindow window({std::u16string(kToken) + u" x"}, kToken);
+    int previews = 0;
+    window.commands().show_report = [&](kx::report::Report&) { ++previews; };
+    window.ShowCentered();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << k.what;
+    ASSERT_EQ(QApplication::focusWidget(), window.button1()) << k.what;
+    QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+    EXPECT_EQ(previews, 1) << k.what << " on Print Certificate";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.bit_btn1()) << k.what;
+    QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+    EXPECT_FALSE(window.isVisible()) << k.what << " on Exit";
+    EXPECT_EQ(previews, 1) << k.what;
+  }
 }
 
 TEST_F(MainWindowTest, OpensCentredOnTheScreen) {

@@ -57,6 +57,32 @@ class ReportPdfTest : public ::testing::Test {
   TempDir dir_;
 };
 
+// The example of the report format's documentation, as it is printed there, exports.
+TEST_F(ReportPdfTest, TheDocumentedExampleExports) {
+  NeedProgram("qpdf");
+  NeedProgram("pdftotext");
+  const fs::path docs = fs::path(KX_FIXTURES_DIR).parent_path().parent_path() / "docs";
+  const std::string guide = ReadFile(docs / "report-format.md");
+  const auto example = guide.find("## Example");
+  ASSERT_NE(example, std::string::npos);
+  const auto start = guide.find("```json\n", example);
+  const auto end = guide.find("```", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(guide.substr(start + 8, end - start - 8), ReadFile(docs / "examples" / "hello.json"))
+      << "docs/examples/hello.json is not the example the documentation shows";
+  EXPECT_NE(guide.find("report-pdf docs/examples/hello.json"), std::string::npos);
+
+  const fs::path out = dir_ / "hello.pdf";
+  const auto r = RunReportPdf({(docs / "examples" / "hello.json").string(), "-o", out.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const auto check = RunCommand({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  const auto text = RunCommand({"pdftotext", out.string(), "-"});
+  EXPECT_TRUE(Contains(text.out, "JANE DOE")) << text.out;
+  const auto images = RunCommand({"pdfimages", "-list", out.string()});
+  EXPECT_TRUE(Contains(images.out, " jpeg ")) << "the picture is not in the document\n" << images.out;
+}
+
 TEST_F(ReportPdfTest, WritesADocumentThatQpdfAccepts) {
   NeedProgram("qpdf");
   const fs::path out = dir_ / "sample.pdf";

@@ -9,10 +9,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "certificate/certificate_commands.h"
@@ -109,6 +112,64 @@ TEST_F(CertificateCommandsTest, ThePreviewOpensModalMaximisedAtFullSizeAndPrints
     EXPECT_TRUE(Contains(text.out, "GRACE HOPPER")) << text.out;
     EXPECT_TRUE(Contains(text.out, kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()))
         << text.out;
+  }
+}
+
+// Runs `inside` in the preview the print command opens, then closes the preview.
+void InsidePreview(CertificateCommands& commands, const std::function<void(kx::report::render::PreviewWindow&)>& inside) {
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<kx::report::render::PreviewWindow*>(QApplication::activeModalWidget());
+    if (window == nullptr) return;
+    inside(*window);
+    ran = true;
+    window->accept();
+  });
+  commands.PrintCertificate(u"Grace Hopper");
+  EXPECT_TRUE(ran) << "the preview did not open";
+}
+
+TEST_F(CertificateCommandsTest, APrinterThatCannotBeOpenedIsReported) {
+  CertificateCommands commands(nullptr);
+  const fs::path unreachable = dir_ / "no" / "such" / "folder" / "printed.pdf";
+  QString shown_caption, shown_text;
+  InsidePreview(commands, [&](kx::report::render::PreviewWindow& window) {
+    window.choose_printer = [&](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(unreachable.string()));
+      return true;
+    };
+    // The error box as the user gets it: read and close it from inside its own loop.
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown_caption = box->windowTitle();
+        shown_text = box->text();
+        box->accept();
+      }
+    });
+    window.print_action()->trigger();
+  });
+  EXPECT_EQ(shown_caption, QStringLiteral("Error"));
+  EXPECT_TRUE(shown_text.contains(QString::fromStdString(unreachable.string()))) << shown_text.toStdString();
+  EXPECT_FALSE(fs::exists(unreachable));
+}
+
+TEST_F(CertificateCommandsTest, EnterAndSpacePressTheFocusedPreviewButton) {
+  CertificateCommands commands(nullptr);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    int asked = 0;
+    InsidePreview(commands, [&](kx::report::render::PreviewWindow& window) {
+      window.choose_printer = [&](QPrinter&) {
+        ++asked;
+        return false;
+      };
+      QWidget* print_button = window.tool_bar()->widgetForAction(window.print_action());
+      ASSERT_NE(print_button, nullptr);
+      EXPECT_NE(print_button->focusPolicy() & Qt::TabFocus, 0) << "the keyboard cannot reach the button";
+      print_button->setFocus();
+      QTest::keyClick(print_button, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    });
+    EXPECT_EQ(asked, 1) << "key " << key;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -164,14 +165,64 @@ TEST(ExportLifecycleTest, DataOnlyAndSuppressedHeadersAndFooters) {
   EXPECT_EQ(lines_per_page(suppress), (std::vector<int>{2, 1, 2}));
 }
 
+// A failure at Start is the engine's to report: the error box, no page, no Finish, false.
+class CountingExport : public PdfExport {
+ public:
+  int pages = 0, finishes = 0;
+  void StartPage(report::ReportPage& page, int index) override {
+    ++pages;
+    PdfExport::StartPage(page, index);
+  }
+  void Finish() override {
+    ++finishes;
+    PdfExport::Finish();
+  }
+};
+
+void ExpectReportedAtStart(report::Report& r, PdfExport& e, const std::string& message = "") {
+  std::string caption, text;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string& c, const std::string& t) {
+    caption = c;
+    text = t;
+  };
+  bool ok = true;
+  EXPECT_NO_THROW(ok = report::ExportReport(r, e, env));
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(caption, "Error");
+  const std::string header = "The following error(s) have occured:\n";
+  EXPECT_EQ(text.substr(0, header.size()), header) << text;
+  EXPECT_GT(text.size(), header.size()) << "no message after the header";
+  if (!message.empty()) {
+    EXPECT_EQ(text, header + message);
+  }
+  EXPECT_EQ(r.error_text, text.substr(std::min(text.size(), header.size())));
+  if (auto* counting = dynamic_cast<CountingExport*>(&e)) {
+    EXPECT_EQ(counting->pages, 0);
+    EXPECT_EQ(counting->finishes, 0);
+  }
+}
+
+TEST(ExportLifecycleTest, FailureOfOnBeginExportIsReportedAndNothingIsWritten) {
+  test::TempDir dir;
+  auto r = MakeReport(2);
+  r->PrepareReport();
+  CountingExport e;
+  test::Quiet(e);
+  e.filter().file_name = (dir / "out.pdf").string();
+  e.on_begin_export = [] { throw PdfError("the handler refused"); };
+  ExpectReportedAtStart(*r, e, "the handler refused");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST(ExportLifecycleTest, MissingFolderFailsAtStartAndCreatesNothing) {
   test::TempDir dir;
   auto r = MakeReport(1);
   r->PrepareReport();
-  PdfExport e;
+  CountingExport e;
   test::Quiet(e);
   e.filter().file_name = (dir / "no" / "such" / "out.pdf").string();
-  EXPECT_THROW(report::ExportReport(*r, e), PdfOutputError);
+  ExpectReportedAtStart(*r, e);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -183,7 +234,7 @@ TEST(ExportLifecycleTest, FolderThatIsAFileFailsAtStart) {
   PdfExport e;
   test::Quiet(e);
   e.filter().file_name = (dir / "not-a-folder" / "out.pdf").string();
-  EXPECT_THROW(report::ExportReport(*r, e), PdfOutputError);
+  ExpectReportedAtStart(*r, e);
   EXPECT_EQ(test::ReadFile(dir / "not-a-folder"), "x");
 }
 
@@ -196,7 +247,7 @@ TEST(ExportLifecycleTest, ReadOnlyFolderFailsAtStart) {
   PdfExport e;
   test::Quiet(e);
   e.filter().file_name = (dir / "out.pdf").string();
-  EXPECT_THROW(report::ExportReport(*r, e), PdfOutputError);
+  ExpectReportedAtStart(*r, e);
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -303,6 +354,61 @@ TEST(ExportLifecycleTest, ShowModalTakesTitleAndOutlineFromTheReport) {
   EXPECT_TRUE(dialog_ran);
   EXPECT_EQ(e.settings().title, u"My report");
   EXPECT_FALSE(e.settings().outline);
+}
+
+TEST(ExportLifecycleTest, TitleFromANonAsciiReportNameIsReadAsUtf8) {
+  auto r = MakeReport(1);
+  r->name = "f\xC3\xBCr \xE2\x82\xAC";  // "für €"
+  r->PrepareReport();
+  PdfExport e;  // the dialog step runs: it takes the empty title from the report
+  e.settings().compressed = false;
+  std::ostringstream out;
+  e.filter().stream = &out;
+  ASSERT_TRUE(report::ExportReport(*r, e));
+  const std::string pdf = out.str();
+  EXPECT_EQ(e.settings().title, u"f\u00FCr \u20AC");
+  EXPECT_NE(pdf.find("/Title <FEFF006600FC0072002020AC>"), std::string::npos);
+}
+
+// Stands in for the progress window: lets "messages" through and may cancel while doing so.
+class ScriptedProgress : public report::ExportProgress {
+ public:
+  ScriptedProgress(report::Report& report, int cancel_at) : report_(report), cancel_at_(cancel_at) {}
+  void Open() override { ++opened; }
+  void ProcessEvents() override {
+    if (++processed == cancel_at_) report_.terminated = true;
+  }
+  int opened = 0, processed = 0;
+
+ private:
+  report::Report& report_;
+  int cancel_at_;
+};
+
+TEST(ExportLifecycleTest, CancelWhileMessagesAreProcessedStopsBeforeTheNextPage) {
+  const struct {
+    bool show_progress;
+    int cancel_at;
+    int pages;
+  } cases[] = {{true, 2, 2}, {false, 2, 2}, {true, 1, 1}, {false, 0, 5}, {true, 5, 5}};
+  for (const auto& c : cases) {
+    auto r = MakeReport(5);
+    for (int i = 0; i < 5; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0);
+    PdfExport e;
+    e.filter().show_progress = c.show_progress;
+    ScriptedProgress progress(*r, c.cancel_at);
+    report::ExportEnvironment env;
+    env.progress = &progress;
+    bool error_shown = false;
+    env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
+    const std::string pdf = test::ExportToString(*r, e, env);
+    const std::string where = "show_progress " + std::to_string(c.show_progress) + " cancel at " +
+                              std::to_string(c.cancel_at);
+    EXPECT_EQ(PageCount(pdf), c.pages) << where;
+    EXPECT_EQ(progress.processed, c.pages) << where << ": messages are let through after every page";
+    EXPECT_EQ(progress.opened, c.show_progress ? 1 : 0) << where;
+    EXPECT_FALSE(error_shown) << where;
+  }
 }
 
 }  // namespace

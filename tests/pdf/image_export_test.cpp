@@ -571,6 +571,53 @@ TEST_F(ImageExportTest, NumberingContinuesInTheNextExport) {
   ExpectQpdfClean(second.pdf);
 }
 
+// A stream that takes this many bytes and then fails, as a full disk does.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::size_t room) : room_(room) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (room_ == 0) return traits_type::eof();
+    --room_;
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+TEST_F(ImageExportTest, WriteFailureWhileFinishingAPageDoesNotLeaveItsImagesCached) {
+  Place(AddPage(), std::make_unique<report::GenericView>(), "A", 10, 10, 60, 30);
+  const std::size_t image_end = [&] {
+    PdfExport probe;
+    probe.filter().show_dialog = false;
+    probe.settings().compressed = false;
+    probe.painter = &painter_;
+    std::ostringstream out;
+    probe.filter().stream = &out;
+    EXPECT_TRUE(report::ExportReport(report_, probe));
+    return out.str().find("endobj", out.str().find("/Subtype /Image")) + 8;
+  }();
+  // The image object is written; the page's content stream after it is not.
+  FailingBuffer full(image_end + 5);
+  std::ostream failing(&full);
+  exporter_.filter().stream = &failing;
+  std::string error;
+  report::ExportEnvironment env;
+  env.show_error = [&](const std::string&, const std::string& text) { error = text; };
+  EXPECT_FALSE(report::ExportReport(report_, exporter_, env));
+  EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
+
+  const ExportRun next = Export();
+  ASSERT_TRUE(next.ok) << next.error;
+  const auto images = ImagesOf(next.pdf);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NE(next.pdf.find("/XObject << /Im1 " + std::to_string(images[0].object) + " 0 R >>"), std::string::npos);
+  EXPECT_NE(next.pdf.find("/Im1 Do"), std::string::npos);
+  ExpectQpdfClean(next.pdf);
+}
+
 // ---- frame, failures, painter ----------------------------------------------
 
 TEST_F(ImageExportTest, FrameIsStrokedAfterTheImageNotPainted) {

@@ -94,9 +94,32 @@ TEST(LinkTest, WebAddressesKeepTheirOrderAndEscapes) {
                        "/URI (file:\\\\\\\\server\\\\share)\r\n/Type /Action\r\n/S /URI\r\n>>\r\n"),
             std::string::npos)
       << first;
-  EXPECT_NE(Object(pdf, 3).find("/URI <00680074007400700073003A002F002F006500780061006D0070006C0065002E0063006F006D002F"
-                                "006300610066" "00E9>"),
-            std::string::npos);
+  EXPECT_NE(Object(pdf, 3).find("/URI (https://example.com/caf%C3%A9)\r\n"), std::string::npos) << Object(pdf, 3);
+}
+
+// What a reader makes of the links: the URI a browser would be given.
+TEST(LinkTest, ReadersSeeNonAsciiAndUnbalancedUrlsAsTheirUris) {
+  if (!test::HaveProgram("pdfinfo")) GTEST_FAIL() << "pdfinfo (poppler-utils) is not installed";
+  test::TempDir dir;
+  auto r = MakeReport(1, 215.9, 279.4, 0);
+  const std::u16string urls[] = {u"https://example.com/caf\u00E9", u"https://example.com/a)b(c", u"http://x/(1)",
+                                 u"https://\u4F8B\u3048.jp/\u00E4?q=(1"};
+  for (int i = 0; i < 4; ++i) AddView<report::LineView>(*r, 0, 0, 30 * i, 100, 20).url = urls[i];
+  r->PrepareReport();
+  for (const bool protect : {false, true}) {
+    PdfExport e;
+    test::Quiet(e);
+    if (protect) e.settings().owner_password = "owner";
+    e.filter().file_name = (dir / "links.pdf").string();
+    ASSERT_TRUE(report::ExportReport(*r, e));
+    const auto listed = test::RunCommand({"pdfinfo", "-url", (dir / "links.pdf").string()});
+    ASSERT_EQ(listed.exit_code, 0) << listed.out;
+    for (const char* uri : {"https://example.com/caf%C3%A9", "https://example.com/a)b(c", "http://x/(1)",
+                            "https://%E4%BE%8B%E3%81%88.jp/%C3%A4?q=(1"}) {
+      EXPECT_NE(listed.out.find(std::string(" ") + uri + "\n"), std::string::npos)
+          << uri << (protect ? " (protected)" : "") << "\n" << listed.out;
+    }
+  }
 }
 
 TEST(LinkTest, AnchorLinksUseTheAnchorsPlace) {
@@ -118,6 +141,10 @@ TEST(LinkTest, JumpsToPagesOutsideTheDocumentAreDroppedAndTheRestExported) {
   AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@99";
   AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@2";  // page 2 is not in the list below
   AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@3";
+  // Far outside the page count: no arithmetic may overflow on the way to dropping them.
+  for (const char16_t* far : {u"@-2147483648", u"@2147483647", u"@-1", u"@+0"}) {
+    AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = far;
+  }
   r->PrepareReport();
   PdfExport e;
   test::Quiet(e);

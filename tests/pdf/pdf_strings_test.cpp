@@ -15,12 +15,25 @@ TEST(PdfStringsTest, TextStringIsHexadecimalUtf16WithByteOrderMark) {
   EXPECT_EQ(HexTextString(u"é€"), "<FEFF00E920AC>");
 }
 
-TEST(PdfStringsTest, LinkStringChoosesLiteralOrHexadecimal) {
-  EXPECT_EQ(LinkString(u"http://a.example/x(1)"), "(http://a.example/x(1))");
-  EXPECT_EQ(LinkString(u"c:\\dir\\file"), "(c:\\\\dir\\\\file)");
-  EXPECT_EQ(LinkString(u"a)b("), "<0061002900620028>");
-  EXPECT_EQ(LinkString(u"(open"), "<0028006F00700065006E>");
-  EXPECT_EQ(LinkString(u"caf\u00E9"), "<00630061006600E9>");
+// A /URI is ASCII: plain ASCII keeps its bytes; everything else is percent-encoded UTF-8,
+// and parentheses that do not balance are escaped.
+TEST(PdfStringsTest, LinkStringIsAnAsciiLiteral) {
+  const struct {
+    std::u16string url;
+    std::string token;
+  } cases[] = {
+      {u"http://a.example/x(1)", "(http://a.example/x(1))"},
+      {u"c:\\dir\\file", "(c:\\\\dir\\\\file)"},
+      {u"a)b(", "(a\\)b\\()"},
+      {u"(open", "(\\(open)"},
+      {u"caf\u00E9", "(caf%C3%A9)"},
+      {u"https://例え.jp/ä?q=(1", "(https://%E4%BE%8B%E3%81%88.jp/%C3%A4?q=\\(1)"},
+      {u"http://x/\U0001F600", "(http://x/%F0%9F%98%80)"},
+      {u"http://x/a b%20c", "(http://x/a b%20c)"},
+      {u"http://x/\u0001\u007F", "(http://x/%01%7F)"},
+      {std::u16string(u"http://x/") + char16_t(0xD800), "(http://x/%EF%BF%BD)"},  // a lone surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkString(c.url), c.token) << c.token;
 }
 
 TEST(PdfStringsTest, ObjectTokens) {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/pdf_strings.h"
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
@@ -264,6 +267,34 @@ TEST(TextExportTest, HighlightReplacesFontAndColour) {
   EXPECT_NE(content.find("1.00 1.00 0.00 rg\r\n75.00"), std::string::npos) << content;
   EXPECT_NE(content.find("1.00 0.00 0.00 rg\r\nBT"), std::string::npos) << content;
   EXPECT_NE(pdf.find("/BaseFont /Arial,Bold"), std::string::npos);
+}
+
+// With HTML off for the export, tags are drawn as they stand, so the lines must be
+// broken with their width: no word may reach beyond the memo's right edge.
+TEST(TextExportTest, TagsDrawnLiterallyAreMeasuredWhenLinesAreBroken) {
+  if (!test::HaveProgram("pdftotext")) GTEST_FAIL() << "pdftotext (poppler-utils) is not installed";
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 20, 20, 300, 600);
+  m.font.name = u"Arial";
+  m.font.height = 16;
+  m.allow_html_tags = true;
+  m.word_wrap = true;
+  for (int i = 0; i < 30; ++i) m.text += u"<b>word</b> ";
+  PdfExport e;
+  e.settings().html_tags = false;
+  const std::string pdf = ExportToString(*r, e);
+  test::TempDir dir;
+  test::WriteFile(dir / "tags.pdf", pdf);
+  const auto boxes = test::RunCommand({"pdftotext", "-bbox", (dir / "tags.pdf").string(), "-"});
+  ASSERT_EQ(boxes.exit_code, 0) << boxes.out;
+  const std::regex word("xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+  const double right = (20 + 300) * 0.75;
+  int words = 0;
+  for (auto it = std::sregex_iterator(boxes.out.begin(), boxes.out.end(), word); it != std::sregex_iterator(); ++it) {
+    ++words;
+    EXPECT_LE(std::stod((*it)[1]), right + 0.5) << (*it)[2] << " reaches beyond the memo";
+  }
+  EXPECT_EQ(words, 30) << "every word is drawn, tags and all";
 }
 
 }  // namespace

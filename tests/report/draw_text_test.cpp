@@ -79,6 +79,36 @@ TEST_F(DrawTextTest, WordWrapFillsEachLineAsFarAsItFits) {
   EXPECT_EQ(joined, text);
 }
 
+// A paragraph far longer than one shaping piece (and a giant word that must be cut
+// between pieces) breaks exactly where measuring each line whole says it must: every
+// line fits, and the next word would not have.
+TEST_F(DrawTextTest, LongParagraphsBreakAsTheirLinesMeasureWhole) {
+  std::u16string paragraph;
+  const std::u16string words[] = {u"alpha", u"b\u00E9ta", u"\U0001F600\U0001F600", u"gamma", u"WWWW", u"i"};
+  for (int i = 0; paragraph.size() < 60000; ++i) {
+    paragraph += words[i % 6];
+    paragraph += u" ";
+  }
+  paragraph += std::u16string(20000, u'x') + u" end";
+  text_.SetText(paragraph);
+  const auto lines = text_.lines();
+  ASSERT_GT(lines.size(), 100u);
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    units += lines[i].size();
+    const double width = text_.LineWidth(lines[i]);
+    if (lines[i].size() < 20000) {
+      EXPECT_LE(width, 200 + 1e-9) << "line " << i << " does not fit";
+    }
+    if (i + 1 < lines.size() && lines[i + 1].find(u'x') == std::u16string::npos) {
+      const std::u16string next_word = lines[i + 1].substr(0, lines[i + 1].find(u' '));
+      EXPECT_GT(text_.LineWidth(lines[i] + u" " + next_word), 200) << "line " << i << " could have held more";
+    }
+  }
+  EXPECT_EQ(lines.back(), u"end");
+  EXPECT_EQ(units + lines.size() - 1, paragraph.size()) << "every unit but the one space at each break is kept";
+}
+
 TEST_F(DrawTextTest, WordWrapOffKeepsParagraphsWhole) {
   text_.SetOptions(false, false, false, false, true, true, 0);
   SetWidth(20);

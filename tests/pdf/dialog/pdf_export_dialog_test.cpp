@@ -286,6 +286,19 @@ TEST(PdfExportDialogTest, PastedTextKeepsOnlyDigitsCommasAndHyphens) {
   EXPECT_TRUE(d.all_rb()->isChecked());
 }
 
+TEST(PdfExportDialogTest, PasswordEditsEchoAsterisks) {
+  PdfExportDialog dialog;
+  for (const char* name : {"OwnPassE", "UserPassE"}) {
+    auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+    ASSERT_NE(edit, nullptr) << name;
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << name;
+    QTest::keyClicks(edit, QStringLiteral("s3cr"));
+    edit->insert(QStringLiteral("\u00E9t"));
+    EXPECT_EQ(edit->text(), QStringLiteral("s3cr\u00E9t")) << name;
+    EXPECT_EQ(edit->displayText(), QStringLiteral("******")) << name;
+  }
+}
+
 TEST(PdfExportDialogTest, F1OpensTheHelpPage) {
   PdfExportDialog d;
   d.show();
