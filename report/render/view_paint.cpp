@@ -117,12 +117,13 @@ void PaintFrame(QPainter& painter, const View& view, const QRectF& box, double s
   painter.restore();
 }
 
-void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
+PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
                   PictureCache& cache) {
-  const QSize natural = view.picture ? cache.NaturalSize(view.picture) : QSize();
+  const bool has_bytes = view.picture && !view.picture->empty();
+  const QSize natural = has_bytes ? cache.NaturalSize(view.picture) : QSize();
   if (natural.isEmpty()) {
     PaintFill(painter, view, box);
-    return;
+    return has_bytes ? PictureFailure::kUndecodable : PictureFailure::kNone;
   }
 
   // The drawn size in report pixels first; a picture's pixel is one report pixel.
@@ -140,11 +141,12 @@ void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box,
   QRectF target(box.left(), box.top(), w * scale_x, h * scale_y);
   if (view.center) target.moveCenter(box.center());
   const QRect pixels = SnapRect(target);
+  PictureFailure failure = PictureFailure::kNone;
   const QImage image =
-      pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), PictureFormatFor(painter));
+      pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), PictureFormatFor(painter), &failure);
   if (image.isNull()) {
     PaintFill(painter, view, box);
-    return;
+    return failure;
   }
 
   const QRect clip = SnapRect(box);
@@ -163,6 +165,7 @@ void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box,
   painter.setClipRect(clip, Qt::IntersectClip);
   painter.drawImage(pixels.topLeft(), image);
   painter.restore();
+  return PictureFailure::kNone;
 }
 
 void PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {

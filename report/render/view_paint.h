@@ -28,8 +28,9 @@ void PaintFrame(QPainter& painter, const View& view, const QRectF& box, double s
 
 // The fill, then the picture: stretched into the box (one factor for both
 // directions when keeping the aspect ratio, at the top-left corner unless
-// centred) or at its own size; clipped to the box.
-void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
+// centred) or at its own size; clipped to the box. A picture that cannot be
+// painted leaves the fill alone; the result says why.
+PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
                   PictureCache& cache);
 
 // The fill, then the view's text as a Code 128 symbol (code set B), black bars
