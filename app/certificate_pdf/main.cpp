@@ -10,10 +10,8 @@
 #include <CLI/CLI.hpp>
 #include <QDate>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QLocale>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -22,16 +20,21 @@
 
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
+#include "app/certificate_pdf/free_file_name.h"
 #include "app/command_line_run.h"
+#include "app/headless_qt.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
 #include "certificate/certificate_dates.h"
+#include "platform/bounded_input.h"
 #include "platform/code_page.h"
+#include "platform/message_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kx::platform::EscapeControls;
 using kx::platform::Utf16ToUtf8;
 using kx::platform::Utf8ToUtf16;
 
@@ -46,6 +49,7 @@ struct Options {
   std::string output;
   std::string names_file;
   std::string output_dir;
+  bool overwrite = false;
   kx::app::PdfExportCliOptions pdf;
 };
 
@@ -63,6 +67,7 @@ int WriteOne(const Options& options) {
   }
   kx::app::CertificatePdfWriter writer;
   ApplyUserOptions(options, writer);
+  writer.CheckPages(QDate::currentDate(), QLocale::system());
   const std::string path = options.output.empty()
                                ? kx::certificate::DefaultPdfFileName(QDateTime::currentDateTime()).toStdString()
                                : options.output;
@@ -71,7 +76,7 @@ int WriteOne(const Options& options) {
     std::cerr << "Error: " << error << "\n";
     return kExitFailed;
   }
-  std::cout << "Wrote " << fs::absolute(path).string() << "\n";
+  std::cout << "Wrote " << EscapeControls(fs::absolute(path).string()) << "\n";
   return 0;
 }
 
@@ -96,12 +101,17 @@ class ProgressBar {
   bool shown_;
 };
 
+// Larger than any list of people one prints certificates for.
+constexpr std::size_t kMaxNamesFileBytes = 16 * kx::platform::kMiB;
+
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || fs::is_directory(path)) throw std::runtime_error("the names file '" + path + "' cannot be read");
-  std::ostringstream data;
-  data << in.rdbuf();
-  std::string text = data.str();
+  std::string text;
+  try {
+    text = kx::platform::ReadBoundedFile(path, kMaxNamesFileBytes);
+  } catch (const kx::platform::InputError& e) {
+    throw std::runtime_error("the names file '" + EscapeControls(kx::platform::CutForMessage(path)) +
+                             (e.too_large() ? "' is too large: " : "' cannot be read: ") + e.reason());
+  }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -120,19 +130,21 @@ int WriteBatch(const Options& options) {
     return kExitFailed;
   }
   if (!fs::is_directory(options.output_dir)) {
-    std::cerr << "Error: the output folder '" << options.output_dir << "' does not exist.\n";
+    std::cerr << "Error: the output folder '" << EscapeControls(kx::platform::CutForMessage(options.output_dir))
+              << "' does not exist.\n";
     return kExitFailed;
   }
   const std::vector<std::string> lines = ReadLines(options.names_file);
 
   kx::app::CertificatePdfWriter writer;
   ApplyUserOptions(options, writer);
+  writer.CheckPages(QDate::currentDate(), QLocale::system());
   kx::app::UniqueFileNames file_names;
   ProgressBar bar(lines.size(), isatty(STDERR_FILENO) == 1);
   const QDate today = QDate::currentDate();
   const QLocale locale = QLocale::system();
 
-  size_t written = 0, skipped = 0, failed = 0;
+  size_t written = 0, skipped = 0, failed = 0, renamed = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     bar.Show(i);
     const std::string where = "line " + std::to_string(i + 1) + ": ";
@@ -144,17 +156,33 @@ int WriteBatch(const Options& options) {
       ++skipped;
     } else {
       const auto file = kx::app::MakeCertificateFileName(name);
-      const std::string file_name = file_names.Take(file.file_name);
+      const std::string shown = "\"" + EscapeControls(Utf16ToUtf8(name)) + "\"";
+      std::string file_name;
+      std::string error;
+      try {
+        file_name = options.overwrite ? file_names.Take(file.file_name)
+                                      : kx::app::CreateFreeFile(options.output_dir, file.file_name, file_names);
+      } catch (const kx::app::FreeFileNameError& e) {
+        error = std::string("no file can be created in the output folder: ") + e.what();
+      }
       const std::string path = (fs::path(options.output_dir) / fs::path(file_name)).string();
-      const std::string error = writer.Write(name, today, locale, path);
+      if (error.empty()) {
+        error = writer.Write(name, today, locale, path);
+        // The empty file that held the name goes again; a replaced one stays as it was.
+        if (!error.empty() && !options.overwrite) fs::remove(path);
+      }
       if (error.empty()) {
         ++written;
-        result = where + "\"" + Utf16ToUtf8(name) + "\" -> " + file_name;
+        result = where + shown + " -> " + EscapeControls(file_name);
         if (file.shortened) result += " (name shortened in the file name)";
+        if (file_name != file.file_name) {
+          ++renamed;
+          result += " (the name was taken)";
+        }
       } else {
         ++failed;
         failure = true;
-        result = where + "\"" + Utf16ToUtf8(name) + "\" FAILED: " + error;
+        result = where + shown + " FAILED: " + error;
       }
     }
     bar.Clear();
@@ -163,10 +191,15 @@ int WriteBatch(const Options& options) {
   bar.Show(lines.size());
   bar.Clear();
   std::cout << written << " certificate" << (written == 1 ? "" : "s") << " written to "
-            << fs::absolute(options.output_dir).string() << ", " << skipped << " empty line"
-            << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed.\n";
+            << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << skipped << " empty line"
+            << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed";
+  if (renamed > 0) {
+    std::cout << "; " << renamed << " written under a numbered name, as the name was taken";
+  }
+  std::cout << ".\n";
   if (written == 0 && failed == 0) {
-    std::cerr << "Error: the names file '" << options.names_file << "' holds no names.\n";
+    std::cerr << "Error: the names file '" << EscapeControls(kx::platform::CutForMessage(options.names_file))
+              << "' holds no names.\n";
     return kExitFailed;
   }
   return failed == 0 ? 0 : kExitFailed;
@@ -175,10 +208,7 @@ int WriteBatch(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No window is ever shown; the painter only needs fonts and images.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qt_argc = 1;
-  QGuiApplication qt(qt_argc, argv);
+  const auto qt = kx::app::MakeHeadlessQt(argv[0]);
 
   CLI::App app{
       "Writes Kestrolux certificates as PDF documents without a window.\n\n"
@@ -187,7 +217,8 @@ int main(int argc, char** argv) {
       "      (the launch token, one space, the name); the name is upper-cased.\n"
       "  kestrolux-certificate-pdf TOKEN --names FILE --output-dir DIR [export options]\n"
       "      one certificate per line of the UTF-8 file FILE, named \"Kestrolux Certificate - NAME.pdf\",\n"
-      "      into the existing folder DIR; empty lines are skipped.\n\n"
+      "      into the existing folder DIR; empty lines are skipped. A file already there is never\n"
+      "      replaced unless --overwrite is given: the certificate takes the next free \" (2)\", \" (3)\" name.\n\n"
       "The export starts from the settings the save command uses (embedded fonts, document information,\n"
       "viewer preferences); the options below change them. The month name of the date line follows the\n"
       "regional settings (LANG, LC_TIME).\n\n"
@@ -204,6 +235,9 @@ int main(int argc, char** argv) {
   names->needs(output_dir);
   output_dir->needs(names);
   output->excludes(names);
+  app.add_flag("--overwrite", options.overwrite,
+               "With --names: replace certificates already in DIR (default: a numbered name such as \"... (2).pdf\")")
+      ->needs(names);
   kx::app::AddPdfExportOptions(app, options.pdf);
 
   return kx::app::ParseAndRun(app, argc, argv,
