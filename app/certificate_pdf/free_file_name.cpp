@@ -17,7 +17,7 @@ constexpr int kMaxTries = 100000;
 
 }  // namespace
 
-std::string CreateFreeFile(const std::string& folder, const std::string& file_name, UniqueFileNames& names) {
+FreeFile CreateFreeFile(const std::string& folder, const std::string& file_name, UniqueFileNames& names) {
   for (int tries = 0; tries < kMaxTries; ++tries) {
     const std::string candidate = names.Take(file_name);
     const std::string path = (std::filesystem::path(folder) / candidate).string();
@@ -27,7 +27,7 @@ std::string CreateFreeFile(const std::string& folder, const std::string& file_na
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       ::close(fd);
-      return candidate;
+      return FreeFile{candidate, tries > 0};
     }
     if (errno != EEXIST) throw FreeFileNameError(std::strerror(errno));
   }

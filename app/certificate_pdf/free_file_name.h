@@ -16,9 +16,14 @@ class FreeFileNameError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct FreeFile {
+  std::string file_name;
+  bool was_taken = false;  // a file already in the folder had the name this run would have used
+};
+
 // Takes names from `names` (which keeps this run's names apart) until one can be
 // created in `folder` with O_CREAT | O_EXCL, and returns that file name. The file is
 // left empty for the writer to replace.
-std::string CreateFreeFile(const std::string& folder, const std::string& file_name, UniqueFileNames& names);
+FreeFile CreateFreeFile(const std::string& folder, const std::string& file_name, UniqueFileNames& names);
 
 }  // namespace kx::app

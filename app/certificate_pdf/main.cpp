@@ -158,10 +158,16 @@ int WriteBatch(const Options& options) {
       const auto file = kx::app::MakeCertificateFileName(name);
       const std::string shown = "\"" + EscapeControls(Utf16ToUtf8(name)) + "\"";
       std::string file_name;
+      bool was_taken = false;
       std::string error;
       try {
-        file_name = options.overwrite ? file_names.Take(file.file_name)
-                                      : kx::app::CreateFreeFile(options.output_dir, file.file_name, file_names);
+        if (options.overwrite) {
+          file_name = file_names.Take(file.file_name);
+        } else {
+          const auto free_file = kx::app::CreateFreeFile(options.output_dir, file.file_name, file_names);
+          file_name = free_file.file_name;
+          was_taken = free_file.was_taken;
+        }
       } catch (const kx::app::FreeFileNameError& e) {
         error = std::string("no file can be created in the output folder: ") + e.what();
       }
@@ -175,9 +181,9 @@ int WriteBatch(const Options& options) {
         ++written;
         result = where + shown + " -> " + EscapeControls(file_name);
         if (file.shortened) result += " (name shortened in the file name)";
-        if (file_name != file.file_name) {
+        if (was_taken) {
           ++renamed;
-          result += " (the name was taken)";
+          result += " (a file of that name was there)";
         }
       } else {
         ++failed;
@@ -194,7 +200,7 @@ int WriteBatch(const Options& options) {
             << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << skipped << " empty line"
             << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed";
   if (renamed > 0) {
-    std::cout << "; " << renamed << " written under a numbered name, as the name was taken";
+    std::cout << "; " << renamed << " written under a numbered name, as a file of the name was there";
   }
   std::cout << ".\n";
   if (written == 0 && failed == 0) {

@@ -240,7 +240,9 @@ TEST_F(CarefulProgramsTest, BatchTakesTheNextFreeNameAndSaysSo) {
                                                  "Kestrolux Certificate - BOB.pdf",
                                                  "Kestrolux Certificate - BOB (2).pdf"}));
   EXPECT_TRUE(Contains(r.out, "3 certificates written")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "2 written under a numbered name, as the name was taken")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "1 written under a numbered name, as a file of the name was there")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"BOB\" -> Kestrolux Certificate - BOB (2).pdf (a file of that name was there)"))
+      << r.out;
 
   // A second run adds beside the first; --overwrite replaces on purpose.
   const std::string first_ann = ReadFile(out / "Kestrolux Certificate - ANN.pdf");
@@ -249,14 +251,14 @@ TEST_F(CarefulProgramsTest, BatchTakesTheNextFreeNameAndSaysSo) {
   EXPECT_EQ(Listing(out).size(), 7u);
   EXPECT_TRUE(fs::exists(out / "Kestrolux Certificate - ANN (4).pdf"));
   EXPECT_EQ(ReadFile(out / "Kestrolux Certificate - ANN.pdf"), first_ann);
-  EXPECT_TRUE(Contains(r.out, "3 written under a numbered name")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "2 written under a numbered name")) << r.out;
 
   r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out --overwrite");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(Listing(out).size(), 7u);
   EXPECT_NE(ReadFile(out / "Kestrolux Certificate - BOB.pdf"), kPrevious);
   EXPECT_TRUE(ReadFile(out / "Kestrolux Certificate - BOB.pdf").starts_with("%PDF-1.5"));
-  EXPECT_TRUE(Contains(r.out, "1 written under a numbered name")) << r.out;  // the second ANN of the list
+  EXPECT_FALSE(Contains(r.out, "numbered name")) << r.out;
 }
 
 TEST_F(CarefulProgramsTest, ConcurrentBatchesDoNotOverwriteEachOther) {
