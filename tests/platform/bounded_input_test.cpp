@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -81,11 +83,13 @@ TEST(BoundedInputTest, FirstLineFromFilesAndPipes) {
 
   // A FIFO is read as it comes.
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  // The writer runs on in the background, apart from our output pipe, until we open the FIFO.
-  const auto writer = kx::test::RunCommand(
-      {"sh", "-c", "(printf 'piped\\nrest' > \"$0\") > /dev/null 2>&1 < /dev/null &", (dir / "fifo").string()});
-  ASSERT_EQ(writer.exit_code, 0);
+  // The writer blocks in open() until the reader comes.
+  std::thread writer([path = (dir / "fifo").string()] {
+    std::ofstream out(path, std::ios::binary);
+    out << "piped\nrest";
+  });
   EXPECT_EQ(ReadFirstLine((dir / "fifo").string(), 4096, nullptr), "piped");
+  writer.join();
 }
 
 }  // namespace
