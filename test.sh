@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ./test.sh              installs what is missing, builds, and runs every test.
-# ./test.sh --sanitize   the same for the core libraries under ASan and UBSan.
+# ./test.sh --sanitize   the core libraries and the command-line programs under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -8,8 +8,11 @@ scripts/setup.sh
 if [ "${1:-}" = "--sanitize" ]; then
   scripts/build.sh --sanitize
   cd build-asan
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -L core -j"$(nproc)"
+  # The programs run under the tests inherit these; leaks inside the system's Qt and
+  # fontconfig are theirs, not ours (scripts/lsan.supp).
+  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan.supp" \
+    ctest --output-on-failure -L 'core|cli' -j"$(nproc)"
   exit 0
 fi
 

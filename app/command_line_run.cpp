@@ -15,6 +15,9 @@ int ParseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>
 
   try {
     return run();
+  } catch (const UsageError& e) {
+    std::cerr << "Error: " << e.what() << "\n";
+    return kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << "\n";
     return kExitFailed;

@@ -1,10 +1,12 @@
 #include "app/pdf_export_options.h"
 
 #include <algorithm>
-#include <fstream>
 #include <utility>
 
+#include "app/command_line_run.h"
+#include "platform/bounded_input.h"
 #include "platform/code_page.h"
+#include "platform/message_text.h"
 
 namespace kx::app {
 
@@ -24,27 +26,58 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string FirstLine(std::istream& in) {
+// A password line longer than this is no password but the wrong input.
+constexpr std::size_t kMaxPasswordLineBytes = 4096;
+
+// The first line of standard input, read a byte at a time so that the next password
+// option finds the next line. nullopt when the input ended before any byte.
+std::optional<std::string> FirstLine(std::istream& in, const std::string& which) {
   std::string line;
-  std::getline(in, line);
+  bool any = false;
+  for (char c; in.get(c);) {
+    any = true;
+    if (c == '\n') break;
+    line += c;
+    if (line.size() > kMaxPasswordLineBytes + 1) {
+      throw PasswordFileError("The " + which + " password line on standard input is too large: it is larger than " +
+                              platform::SizeText(kMaxPasswordLineBytes));
+    }
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxPasswordLineBytes) {
+    throw PasswordFileError("The " + which + " password line on standard input is too large: it is larger than " +
+                            platform::SizeText(kMaxPasswordLineBytes));
+  }
+  if (!any) return std::nullopt;
   return line;
 }
 
 // The password as the writer wants it: the first line, UTF-8 decoded, in the 8-bit code page.
-std::string ReadPasswordFile(const std::string& path, std::istream& input, const char* which) {
+// A source that gives no password is a usage error: an unprotected document must not be
+// written where a protected one was asked for.
+std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which) {
   std::string line;
+  std::string source;
   if (path == "-") {
-    if (!input.good()) throw PasswordFileError(std::string("The ") + which + " password cannot be read from standard input");
-    line = FirstLine(input);
+    source = "Standard input";
+    const auto got = FirstLine(input, which);
+    if (!got) throw UsageError("Standard input gives no " + which + " password: it ended before a line for it");
+    line = *got;
   } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw PasswordFileError(std::string("The ") + which + " password file '" + path + "' cannot be read");
-    line = FirstLine(file);
-    if (file.bad()) throw PasswordFileError(std::string("The ") + which + " password file '" + path + "' cannot be read");
+    source = "The " + which + " password file '" + platform::CutForMessage(path) + "'";
+    bool got_line = false;
+    try {
+      line = platform::ReadFirstLine(path, kMaxPasswordLineBytes, &got_line);
+    } catch (const platform::InputError& e) {
+      throw PasswordFileError("The " + which + " password file '" + platform::CutForMessage(path) +
+                              (e.too_large() ? "' is too large: its first line " : "' cannot be read: ") + e.reason());
+    }
   }
   // Editors on the desktop like to start UTF-8 files with a byte order mark.
   if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+  if (line.empty()) {
+    throw UsageError(source + " gives no " + which + " password: its first line, the password, is empty");
+  }
   return platform::ToAnsi(platform::Utf8ToUtf16(line));
 }
 

@@ -45,7 +45,8 @@ class PasswordFileError : public std::runtime_error {
 void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options, const pdf::PdfExportSettings& defaults = {});
 
 // Copies what was given into the settings, reading the password files (from input for "-").
-// Raises PasswordFileError when a password file cannot be read.
+// Raises PasswordFileError when a password file cannot be read or is too large, and
+// UsageError when a password source gives no password.
 void ApplyPdfExportOptions(const PdfExportCliOptions& options, pdf::PdfExportSettings& settings,
                            std::istream& input = std::cin);
 

@@ -102,6 +102,9 @@ void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view,
     if (painter) {
       try {
         painter->Draw(view, bitmap, scale, scale, offset_x, offset_y - top);
+      } catch (const std::bad_alloc&) {
+        // A blank image would pass for a painted one: lack of memory fails the export.
+        throw PdfError("Not enough memory to paint view \"" + view.name + "\"");
       } catch (...) {
         // A view that fails to paint keeps what it painted; the image is still written.
       }

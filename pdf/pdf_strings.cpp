@@ -12,6 +12,23 @@ std::string ObjHeader(std::uint32_t number) { return std::to_string(number) + " 
 
 std::string ObjRef(std::uint32_t number) { return std::to_string(number) + " 0 R"; }
 
+std::string PdfNameText(std::string_view bytes) {
+  static constexpr std::string_view kEscaped = "#()<>[]{}/%";
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < '!' || byte > '~' || kEscaped.find(c) != std::string_view::npos) {
+      out += '#';
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string EscapeLiteral(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);

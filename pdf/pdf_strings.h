@@ -14,6 +14,10 @@ std::string ObjRef(std::uint32_t number);
 // The body of a literal string for 8-bit bytes: LF, CR, parentheses and backslash escaped.
 std::string EscapeLiteral(std::string_view bytes);
 
+// The bytes of a name after its "/": each byte outside ! to ~, and '#' and the
+// delimiters ( ) < > [ ] { } / %, as #xx with upper-case hexadecimal digits.
+std::string PdfNameText(std::string_view bytes);
+
 // Four upper-case hexadecimal digits per UTF-16 code unit, no brackets or byte-order mark.
 std::string HexUtf16(std::u16string_view text);
 

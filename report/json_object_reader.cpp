@@ -4,13 +4,14 @@
 #include <limits>
 
 #include "platform/code_page.h"
+#include "platform/message_text.h"
 #include "report/report_error.h"
 
 namespace kx::report {
 
 void FailAt(const std::string& source, const std::string& pointer, const std::string& problem) {
   // The empty pointer is the whole document: the problem alone says enough there.
-  throw ReportFileError(source + ": " + (pointer.empty() ? problem : pointer + ": " + problem));
+  throw ReportFileError(source + ": " + (pointer.empty() ? problem : platform::CutForMessage(pointer) + ": " + problem));
 }
 
 std::string JsonTypeName(const nlohmann::json& value) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/message_text.h"
+
 namespace kx::report {
 
 // Raises ReportFileError "<source>: <pointer>: <problem>".
@@ -63,7 +65,7 @@ class JsonObjectReader {
     }
     std::string choices;
     for (const auto& entry : names) choices += std::string(choices.empty() ? "" : ", ") + entry.first;
-    Fail(key, "unknown " + std::string(what) + " '" + text + "' (expected one of: " + choices + ")");
+    Fail(key, "unknown " + std::string(what) + " '" + platform::CutForMessage(text) + "' (expected one of: " + choices + ")");
   }
 
   // Raises "unknown property of <what>" for the first member nobody took.

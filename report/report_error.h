@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/message_text.h"
+
 namespace kx::report {
 
 class ReportError : public std::runtime_error {
@@ -15,7 +17,7 @@ class ReportError : public std::runtime_error {
 class ConversionError : public ReportError {
  public:
   explicit ConversionError(const std::string& text)
-      : ReportError("'" + text + "' is not a valid integer value") {}
+      : ReportError("'" + platform::CutForMessage(text) + "' is not a valid integer value") {}
 };
 
 // A report file that cannot be read or makes no sense.

@@ -1,17 +1,19 @@
 #include "report/report_json.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "platform/bounded_input.h"
 #include "platform/code_page.h"
+#include "platform/message_text.h"
 #include "report/base64.h"
 #include "report/color_names.h"
 #include "report/json_object_reader.h"
+#include "report/json_parse.h"
 #include "report/report_error.h"
 
 namespace kx::report {
@@ -31,20 +33,43 @@ void ReadNonNegative(JsonObjectReader& r, std::string_view key, double& out) {
   if (r.ReadNumber(key, out) && out < 0) r.Fail(key, "must not be negative");
 }
 
+// What a PDF page can hold, in points: reader limits on the page's sides, and on
+// the coordinates drawn with.
+constexpr double kPointsPerPixel = 0.75;
+constexpr double kMinPageSidePoints = 3;
+constexpr double kMaxPageSidePoints = 14400;
+constexpr double kMaxCoordinatePoints = 32767;
+
+double MmToPoints(double mm) { return mm * kPixelsPerMm * kPointsPerPixel; }
+
+void ReadPaperSide(JsonObjectReader& r, std::string_view key, double& out) {
+  double mm = 0;
+  if (!r.ReadNumber(key, mm)) return;
+  const double points = MmToPoints(mm);
+  if (!(points >= kMinPageSidePoints && points <= kMaxPageSidePoints)) {
+    r.Fail(key, "must be from 1.06 to 5080 mm (a page side of 3 to 14400 points)");
+  }
+  out = mm;
+}
+
+void ReadMargin(JsonObjectReader& r, std::string_view key, double& out) {
+  double mm = 0;
+  if (!r.ReadNumber(key, mm)) return;
+  if (mm < 0) r.Fail(key, "must not be negative");
+  if (!(MmToPoints(mm) <= kMaxPageSidePoints)) r.Fail(key, "must not be more than 5080 mm (14400 points)");
+  out = mm;
+}
+
+bool WithinCoordinateRange(double pixels) { return std::abs(pixels * kPointsPerPixel) <= kMaxCoordinatePoints; }
+
 // Where an outline item or an anchor leads: a page index and a position on that page.
 void ReadTarget(JsonObjectReader& r, int& page, int& top) {
   if (r.ReadInt("page", page) && page < 0) r.Fail("page", "must not be negative");
   r.ReadInt("top", top);
 }
 
-// The whole file; nullopt when it cannot be read or is a folder.
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  if (in) data << in.rdbuf();
-  if (!in || fs::is_directory(path)) return std::nullopt;
-  return data.str();
-}
+// Reports and pictures larger than this are no honest input.
+constexpr std::size_t kMaxInputBytes = 256 * platform::kMiB;
 
 class Loader {
  public:
@@ -118,8 +143,8 @@ std::unique_ptr<ReportPage> Loader::ReadPage(const json& value, const std::strin
   auto page = std::make_unique<ReportPage>();
   r.ReadString("name", page->name);
   r.ReadBool("data_page", page->data_page);
-  ReadPositive(r, "paper_width", page->paper_width);
-  ReadPositive(r, "paper_height", page->paper_height);
+  ReadPaperSide(r, "paper_width", page->paper_width);
+  ReadPaperSide(r, "paper_height", page->paper_height);
   r.ReadInt("paper_size", page->paper_size);
   r.ReadEnum<Orientation>("orientation", "orientation",
                           {{"portrait", Orientation::kPortrait}, {"landscape", Orientation::kLandscape}},
@@ -128,7 +153,7 @@ std::unique_ptr<ReportPage> Loader::ReadPage(const json& value, const std::strin
                             {"top_margin", &page->top_margin},
                             {"right_margin", &page->right_margin},
                             {"bottom_margin", &page->bottom_margin}}) {
-    ReadNonNegative(r, key, *field);
+    ReadMargin(r, key, *field);
   }
   r.ReadBool("mirror_margins", page->mirror_margins);
   ReadColor(r, "color", page->color);
@@ -207,7 +232,7 @@ std::unique_ptr<ReportObject> Loader::ReadObject(const json& value, const std::s
     object = std::move(view);
   } else {
     r.Fail("kind",
-           "unknown object kind '" + kind +
+           "unknown object kind '" + platform::CutForMessage(kind) +
                "' (expected one of: band, memo, line, shape, check_box, picture, bar_code, view)");
   }
   r.RejectUnknown(kind == "band" ? "a band" : "a " + kind + " view");
@@ -245,11 +270,23 @@ void Loader::ReadPosition(JsonObjectReader& r, ReportObject& object) {
     const std::string mm_key = key + "_mm";
     if (r.Has(key) && r.Has(mm_key)) r.Fail(mm_key, "both " + key + " and " + mm_key + " are given");
     double mm = 0;
-    if (r.ReadNumber(mm_key, mm)) {
+    const bool in_mm = r.ReadNumber(mm_key, mm);
+    if (in_mm) {
       *field = mm * kPixelsPerMm;
-    } else {
-      r.ReadNumber(key, *field);
+    } else if (!r.ReadNumber(key, *field)) {
+      continue;
     }
+    if (!WithinCoordinateRange(*field)) {
+      r.Fail(in_mm ? mm_key : key,
+             in_mm ? "must be within \u00B111559 mm (32767 points)" : "must be within \u00B143689 pixels (32767 points)");
+    }
+  }
+  // Where the object ends counts as well.
+  if (!WithinCoordinateRange(object.left + object.width)) {
+    r.Fail(r.Has("width_mm") ? "width_mm" : "width", "the right edge lies beyond 32767 points");
+  }
+  if (!WithinCoordinateRange(object.top + object.height)) {
+    r.Fail(r.Has("height_mm") ? "height_mm" : "height", "the bottom edge lies beyond 32767 points");
   }
 }
 
@@ -445,7 +482,7 @@ unsigned Loader::ReadFlagNames(const json& value, const std::string& pointer, co
     }
     std::string choices;
     for (const auto& entry : names) choices += std::string(choices.empty() ? "" : ", ") + entry.first;
-    FailAt(source_, at, "unknown " + std::string(what) + " '" + text + "' (expected one of: " + choices + ")");
+    FailAt(source_, at, "unknown " + std::string(what) + " '" + platform::CutForMessage(text) + "' (expected one of: " + choices + ")");
   });
   return flags;
 }
@@ -481,13 +518,13 @@ bool Loader::ReadColor(JsonObjectReader& r, std::string_view key, Color& out) {
       ok = d >= 0;
       rgb = rgb << 4 | static_cast<std::uint32_t>(d);
     }
-    if (!ok) r.Fail(key, "the colour '" + text + "' is not of the form #RRGGBB");
+    if (!ok) r.Fail(key, "the colour '" + platform::CutForMessage(text) + "' is not of the form #RRGGBB");
     // Report colours hold red in the low byte.
     out = static_cast<Color>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
     return true;
   }
   const auto named = ColorFromName(text);
-  if (!named) r.Fail(key, "unknown colour name '" + text + "'");
+  if (!named) r.Fail(key, "unknown colour name '" + platform::CutForMessage(text) + "'");
   out = *named;
   return true;
 }
@@ -511,9 +548,13 @@ std::shared_ptr<const std::string> Loader::ReadPicture(const json& value, const 
     const fs::path path = fs::path(file).is_absolute() ? fs::path(file) : base_folder_ / file;
     auto& cached = picture_files_[path.lexically_normal()];
     if (!cached) {
-      auto data = ReadWholeFile(path);
-      if (!data) r.Fail("file", "the picture file '" + path.string() + "' cannot be read");
-      cached = std::make_shared<const std::string>(std::move(*data));
+      const std::string shown = "'" + platform::CutForMessage(path.string()) + "'";
+      try {
+        cached = std::make_shared<const std::string>(platform::ReadBoundedFile(path.string(), kMaxInputBytes));
+      } catch (const platform::InputError& e) {
+        r.Fail("file", e.too_large() ? "the picture file " + shown + " is too large: " + e.reason()
+                                     : "the picture file " + shown + " cannot be read: " + e.reason());
+      }
     }
     bytes = cached;
   } else {
@@ -559,19 +600,19 @@ void Loader::ReadAnchors(const json& value, const std::string& pointer, Anchors&
 
 std::unique_ptr<Report> LoadReportJson(std::string_view text, const std::string& source_name,
                                        const std::string& base_folder) {
-  json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    throw ReportFileError(source_name + ": not valid JSON: " + e.what());
-  }
+  const json root = ParseReportJson(text, source_name);
   return Loader(source_name, base_folder).Load(root);
 }
 
 std::unique_ptr<Report> LoadReportFile(const std::string& path) {
-  const auto data = ReadWholeFile(path);
-  if (!data) throw ReportFileError(path + ": the report file cannot be read");
-  auto report = LoadReportJson(*data, path, fs::path(path).parent_path().string());
+  std::string data;
+  try {
+    data = platform::ReadBoundedFile(path, kMaxInputBytes);
+  } catch (const platform::InputError& e) {
+    throw ReportFileError(path + (e.too_large() ? ": the report file is too large: " : ": the report file cannot be read: ") +
+                          e.reason());
+  }
+  auto report = LoadReportJson(data, path, fs::path(path).parent_path().string());
   report->file_name = path;
   return report;
 }

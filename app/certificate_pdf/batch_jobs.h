@@ -33,6 +33,8 @@ struct BatchTask {
   std::u16string name;
   std::string path;
   bool shortened = false;
+  bool was_taken = false;  // written under a numbered name: a file of the name was there
+  std::string error;       // with write false: why the line cannot be written
 };
 
 // Takes tasks from `next` (in this process, in order; nullopt at the end), has

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 #include "app/certificate_pdf/qt_gui_on_demand.h"
+#include "app/page_list.h"
 #include "certificate/certificate_fill.h"
 #include "certificate/certificate_painter.h"
 #include "certificate/stored_export_settings.h"
@@ -36,12 +38,20 @@ pdf::PdfExportSettings CertificatePdfWriter::DialogStartSettings(const report::R
   return settings;
 }
 
+void CertificatePdfWriter::CheckPages(const QDate& today, const QLocale& locale) {
+  report::Report& report = *template_.report;
+  certificate::FillCertificate(report, u"A", today, locale);
+  if (!report.PrepareReport()) throw std::runtime_error(std::string(report::kErrorListHeader) + " " + report.error_text);
+  CheckPageList(page_numbers_, static_cast<int>(report.prepared_pages().size()));
+}
+
 std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,
                                         const std::string& path) {
   report::Report& report = *template_.report;
   try {
     certificate::FillCertificate(report, recipient_name, today, locale);
     if (!report.PrepareReport()) return std::string(report::kErrorListHeader) + " " + report.error_text;
+    CheckPageList(page_numbers_, static_cast<int>(report.prepared_pages().size()));
 
     pdf::PdfExport exporter;
     certificate::ApplyStoredSettings(exporter);

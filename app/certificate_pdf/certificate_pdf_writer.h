@@ -33,6 +33,10 @@ class CertificatePdfWriter {
   static pdf::PdfExportSettings DialogStartSettings(const report::Report& report);
   const report::Report& report() const { return *template_.report; }
 
+  // Raises PageListError when the page list is not valid or selects no page of the
+  // certificate, before anything is written.
+  void CheckPages(const QDate& today, const QLocale& locale);
+
   // Fills, prepares and writes one certificate; `path` "-" is standard output. Returns an
   // empty string on success, else the error message.
   std::string Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,

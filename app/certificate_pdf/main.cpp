@@ -13,7 +13,6 @@
 #include <QLocale>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -24,17 +23,22 @@
 #include "app/certificate_pdf/batch_jobs.h"
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
+#include "app/certificate_pdf/free_file_name.h"
 #include "app/command_line_run.h"
+#include "app/headless_qt.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
 #include "app/version/program_version.h"
 #include "certificate/certificate_dates.h"
+#include "platform/bounded_input.h"
 #include "platform/code_page.h"
+#include "platform/message_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kx::platform::EscapeControls;
 using kx::platform::Utf16ToUtf8;
 using kx::platform::Utf8ToUtf16;
 
@@ -49,6 +53,7 @@ struct Options {
   std::string output;
   std::string names_file;
   std::string output_dir;
+  bool overwrite = false;
   kx::app::PdfExportCliOptions pdf;
   int jobs = kx::app::AvailableCores();
   kx::app::Shard shard;
@@ -68,6 +73,7 @@ int WriteOne(const Options& options) {
   }
   kx::app::CertificatePdfWriter writer;
   ApplyUserOptions(options, writer);
+  writer.CheckPages(QDate::currentDate(), QLocale::system());
   const std::string path = options.output.empty()
                                ? kx::certificate::DefaultPdfFileName(QDateTime::currentDateTime()).toStdString()
                                : options.output;
@@ -77,7 +83,7 @@ int WriteOne(const Options& options) {
     return kExitFailed;
   }
   // With "-" standard output holds the document and nothing else.
-  if (path != "-") std::cout << "Wrote " << fs::absolute(path).string() << "\n";
+  if (path != "-") std::cout << "Wrote " << EscapeControls(fs::absolute(path).string()) << "\n";
   return 0;
 }
 
@@ -102,12 +108,17 @@ class ProgressBar {
   bool shown_;
 };
 
+// Larger than any list of people one prints certificates for.
+constexpr std::size_t kMaxNamesFileBytes = 16 * kx::platform::kMiB;
+
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || fs::is_directory(path)) throw std::runtime_error("the names file '" + path + "' cannot be read");
-  std::ostringstream data;
-  data << in.rdbuf();
-  std::string text = data.str();
+  std::string text;
+  try {
+    text = kx::platform::ReadBoundedFile(path, kMaxNamesFileBytes);
+  } catch (const kx::platform::InputError& e) {
+    throw std::runtime_error("the names file '" + EscapeControls(kx::platform::CutForMessage(path)) +
+                             (e.too_large() ? "' is too large: " : "' cannot be read: ") + e.reason());
+  }
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -132,13 +143,15 @@ int WriteBatch(const Options& options) {
     return kExitFailed;
   }
   if (!fs::is_directory(options.output_dir)) {
-    std::cerr << "Error: the output folder '" << options.output_dir << "' does not exist.\n";
+    std::cerr << "Error: the output folder '" << EscapeControls(kx::platform::CutForMessage(options.output_dir))
+              << "' does not exist.\n";
     return kExitFailed;
   }
   const std::vector<std::string> lines = ReadLines(options.names_file);
 
   kx::app::CertificatePdfWriter writer;
   ApplyUserOptions(options, writer);
+  writer.CheckPages(QDate::currentDate(), QLocale::system());
   kx::app::UniqueFileNames file_names;
   const kx::app::Shard shard = options.shard;
   size_t total = 0;
@@ -148,7 +161,9 @@ int WriteBatch(const Options& options) {
   const QLocale locale = QLocale::system();
 
   // Every line takes its file name in the file's order, in every shard: the
-  // names are those of one run over the whole file and never collide.
+  // names are those of one run over the whole file. Unless told to overwrite,
+  // each name is created here, empty and exclusively, so that no file already
+  // in the folder is replaced and concurrent runs cannot pick the same name.
   size_t next_line = 0;
   auto next = [&]() -> std::optional<kx::app::BatchTask> {
     while (next_line < lines.size()) {
@@ -160,33 +175,57 @@ int WriteBatch(const Options& options) {
         continue;
       }
       const auto file = kx::app::MakeCertificateFileName(name);
-      const std::string file_name = file_names.Take(file.file_name);
-      if (!ours) continue;
-      return kx::app::BatchTask{i, true, name, (fs::path(options.output_dir) / fs::path(file_name)).string(),
-                                file.shortened};
+      if (!ours) {
+        file_names.Take(file.file_name);
+        continue;
+      }
+      kx::app::BatchTask task{i, true, name, {}, file.shortened};
+      std::string file_name;
+      try {
+        if (options.overwrite) {
+          file_name = file_names.Take(file.file_name);
+        } else {
+          const auto free_file = kx::app::CreateFreeFile(options.output_dir, file.file_name, file_names);
+          file_name = free_file.file_name;
+          task.was_taken = free_file.was_taken;
+        }
+      } catch (const kx::app::FreeFileNameError& e) {
+        task.write = false;
+        task.error = std::string("no file can be created in the output folder: ") + e.what();
+      }
+      task.path = (fs::path(options.output_dir) / fs::path(file_name)).string();
+      return task;
     }
     return std::nullopt;
   };
   auto write = [&](const kx::app::BatchTask& task) { return writer.Write(task.name, today, locale, task.path); };
 
-  size_t written = 0, skipped = 0, failed = 0, reported = 0;
+  size_t written = 0, skipped = 0, failed = 0, renamed = 0, reported = 0;
   bar.Show(0);
-  auto done = [&](const kx::app::BatchTask& task, const std::string& error) {
+  auto done = [&](const kx::app::BatchTask& task, const std::string& write_error) {
     const std::string where = "line " + std::to_string(task.line + 1) + ": ";
     const std::string file_name = fs::path(task.path).filename().string();
+    const std::string shown = "\"" + EscapeControls(Utf16ToUtf8(task.name)) + "\"";
+    const std::string error = task.error.empty() ? write_error : task.error;
     std::string result;
     bool failure = false;
-    if (!task.write) {
+    if (!task.write && task.error.empty()) {
       result = where + "empty, skipped";
       ++skipped;
     } else if (error.empty()) {
       ++written;
-      result = where + "\"" + Utf16ToUtf8(task.name) + "\" -> " + file_name;
+      result = where + shown + " -> " + EscapeControls(file_name);
       if (task.shortened) result += " (name shortened in the file name)";
+      if (task.was_taken) {
+        ++renamed;
+        result += " (a file of that name was there)";
+      }
     } else {
+      // The empty file that held the name goes again; a replaced one stays as it was.
+      if (task.write && !options.overwrite) fs::remove(task.path);
       ++failed;
       failure = true;
-      result = where + "\"" + Utf16ToUtf8(task.name) + "\" FAILED: " + error;
+      result = where + shown + " FAILED: " + error;
     }
     bar.Clear();
     (failure ? std::cerr : std::cout) << result << "\n";
@@ -195,11 +234,16 @@ int WriteBatch(const Options& options) {
   kx::app::RunBatchJobs(options.jobs, next, write, done);
   bar.Clear();
   std::cout << written << " certificate" << (written == 1 ? "" : "s") << " written to "
-            << fs::absolute(options.output_dir).string() << ", " << skipped << " empty line"
-            << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed.\n";
+            << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << skipped << " empty line"
+            << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed";
+  if (renamed > 0) {
+    std::cout << "; " << renamed << " written under a numbered name, as a file of the name was there";
+  }
+  std::cout << ".\n";
   // A shard may hold none of the names; the file as a whole must hold some.
   if (written == 0 && failed == 0 && !HoldsNames(lines)) {
-    std::cerr << "Error: the names file '" << options.names_file << "' holds no names.\n";
+    std::cerr << "Error: the names file '" << EscapeControls(kx::platform::CutForMessage(options.names_file))
+              << "' holds no names.\n";
     return kExitFailed;
   }
   return failed == 0 ? 0 : kExitFailed;
@@ -209,7 +253,8 @@ int WriteBatch(const Options& options) {
 
 int main(int argc, char** argv) {
   // No QGuiApplication here: no window is ever shown, and images are painted
-  // without one (see qt_gui_on_demand.h).
+  // without one (see qt_gui_on_demand.h). Qt's own chatter stays off stderr.
+  kx::app::SilenceQtMessages();
   CLI::App app{
       "Writes Kestrolux certificates as PDF documents without a window.\n\n"
       "  kestrolux-certificate-pdf \"TOKEN NAME\" [-o OUT.pdf] [export options]\n"
@@ -217,7 +262,8 @@ int main(int argc, char** argv) {
       "      (the launch token, one space, the name); the name is upper-cased.\n"
       "  kestrolux-certificate-pdf TOKEN --names FILE --output-dir DIR [export options]\n"
       "      one certificate per line of the UTF-8 file FILE, named \"Kestrolux Certificate - NAME.pdf\",\n"
-      "      into the existing folder DIR; empty lines are skipped.\n\n"
+      "      into the existing folder DIR; empty lines are skipped. A file already there is never\n"
+      "      replaced unless --overwrite is given: the certificate takes the next free \" (2)\", \" (3)\" name.\n\n"
       "The export starts from the settings the save command uses (embedded fonts, document information,\n"
       "viewer preferences); the options below change them. The month name of the date line follows the\n"
       "regional settings (LANG, LC_TIME).\n\n"
@@ -254,6 +300,9 @@ int main(int argc, char** argv) {
   names->needs(output_dir);
   output_dir->needs(names);
   output->excludes(names);
+  app.add_flag("--overwrite", options.overwrite,
+               "With --names: replace certificates already in DIR (default: a numbered name such as \"... (2).pdf\")")
+      ->needs(names);
   kx::app::AddPdfExportOptions(
       app, options.pdf,
       kx::app::CertificatePdfWriter::DialogStartSettings(*kx::certificate::LoadCertificateTemplate().report));

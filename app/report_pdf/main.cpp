@@ -9,12 +9,18 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "app/command_line_run.h"
+#include "app/headless_qt.h"
+#include "app/page_list.h"
 #include "app/pdf_export_options.h"
 #include "app/version/program_version.h"
 #include "pdf/pdf_export.h"
+#include "platform/message_text.h"
+#include "report/render/memo_text_painter.h"
+#include "report/render/qt_view_painter.h"
 #include "report/report_exporter.h"
 #include "report/report_json.h"
 
@@ -33,8 +39,24 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
     std::cerr << "Error: " << report->error_text << "\n";
     return kExitFailed;
   }
+  kx::app::CheckPageList(options.pages, static_cast<int>(report->prepared_pages().size()));
+
+  // Pictures and bar codes are painted as the certificate programs paint them.
+  kx::report::render::QtViewPainter painter;
+  painter.set_memo_text_painter(&kx::report::render::PaintMemoText);
+  std::set<std::string> warned;
+  painter.set_picture_warning([&](const kx::report::PictureView& view) {
+    // Bitmaps are painted in bands: say it once per view.
+    if (!warned.insert(view.name).second) return;
+    const std::string which = view.name == "_pagebackground"
+                                  ? std::string("the background picture of a page")
+                                  : "the picture of view \"" +
+                                        kx::platform::EscapeControls(kx::platform::CutForMessage(view.name)) + "\"";
+    std::cerr << "Warning: " << report_path << ": " << which << " cannot be decoded; only its fill is painted\n";
+  });
 
   kx::pdf::PdfExport exporter;
+  exporter.painter = &painter;
   exporter.filter().show_dialog = false;
   exporter.filter().show_progress = false;
   if (output == "-") {
@@ -52,13 +74,14 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
     std::cerr << caption << ": " << text << "\n";
   };
   // Failures inside the page loop are shown through show_error; those before it
-  // (the page list, creating the file) arrive here as exceptions.
+  // (creating the file) arrive here as exceptions.
   return kx::report::ExportReport(*report, exporter, environment) ? 0 : kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto qt = kx::app::MakeHeadlessQt(argv[0]);
   CLI::App app{"Writes a report file (JSON) as a PDF document."};
   std::string report_path;
   std::string output;

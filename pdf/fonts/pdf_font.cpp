@@ -6,6 +6,7 @@
 #include "pdf/fonts/cff_cid_keyed.h"
 #include "pdf/fonts/cff_subset.h"
 #include "pdf/fonts/style_simulated.h"
+#include "pdf/pdf_strings.h"
 #include "pdf/truetype/truetype_collection.h"
 #include "platform/code_page.h"
 #include "platform/unicode_text.h"
@@ -147,42 +148,14 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
 }
 
 std::string PdfFont::GetFontName() const {
-  const std::string face = platform::ToAnsi(source_font_.name);
-  static constexpr struct {
-    char c;
-    const char* escape;
-  } kEscapes[] = {{' ', "#20"}, {'(', "#28"}, {')', "#29"}, {'%', "#25"}, {'<', "#3C"}, {'>', "#3E"},
-                  {'[', "#5B"}, {']', "#5D"}, {'{', "#7B"}, {'}', "#7D"}, {'/', "#2F"}};
-  std::string name;
-  for (char c : face) {
-    const char* escape = nullptr;
-    for (const auto& e : kEscapes) {
-      if (e.c == c) escape = e.escape;
-    }
-    if (escape != nullptr) {
-      name += escape;
-    } else {
-      name += c;
-    }
-  }
+  std::string name = platform::ToAnsi(source_font_.name);
   if (!IsStyleSimulatedFont(source_font_)) {
     std::string suffix;
     if (source_font_.bold()) suffix += "Bold";
     if (source_font_.italic()) suffix += "Italic";
     if (!suffix.empty()) name += "," + suffix;
   }
-  std::string result;
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 127) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "#%02X", byte);
-      result += hex;
-    } else {
-      result += c;
-    }
-  }
-  return result;
+  return PdfNameText(name);
 }
 
 std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {

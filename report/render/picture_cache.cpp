@@ -3,7 +3,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QLatin1String>
+#include <QtGlobal>
 #include <algorithm>
+#include <mutex>
 
 #include "report/render/jpeg_picture.h"
 
@@ -46,6 +49,45 @@ QSize ReadNaturalSize(const std::string& bytes) {
   return reader.size();
 }
 
+// Decoders tell of memory they could not get only in their warnings (Qt's "QImage:
+// out of memory", libjpeg's "Insufficient memory", libpng's "Out of memory"). A
+// handler put in front of whatever handler the program has notes them for the
+// decoding in progress on this thread, and passes every message on.
+class MemoryWarningWatch {
+ public:
+  MemoryWarningWatch() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { previous_ = qInstallMessageHandler(&Handle); });
+    active_ = this;
+  }
+  ~MemoryWarningWatch() { active_ = nullptr; }
+  MemoryWarningWatch(const MemoryWarningWatch&) = delete;
+  MemoryWarningWatch& operator=(const MemoryWarningWatch&) = delete;
+  bool seen() const { return seen_; }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (active_ && (message.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
+                    message.contains(QLatin1String("insufficient memory"), Qt::CaseInsensitive))) {
+      active_->seen_ = true;
+    }
+    if (previous_) previous_(type, context, message);
+  }
+
+  static inline QtMessageHandler previous_ = nullptr;
+  static inline thread_local MemoryWarningWatch* active_ = nullptr;
+  bool seen_ = false;
+};
+
+// Whether 32-bit pixels of that size could be had now. Sizes the reader refuses to
+// allocate anyway count as there: such a picture fails for its own size.
+bool HasMemoryFor(QSize size) {
+  if (size.isEmpty()) return true;
+  const qint64 bytes = qint64(size.width()) * size.height() * 4;
+  if (bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024) return true;
+  return !QImage(size, QImage::Format_ARGB32).isNull();
+}
+
 }  // namespace
 
 PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>& bytes, QSize size,
@@ -69,9 +111,16 @@ QSize PictureCache::NaturalSize(const std::shared_ptr<const std::string>& bytes)
   return natural;
 }
 
-QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format) {
+QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format,
+                            PictureFailure* failure) {
+  PictureFailure ignored;
+  PictureFailure& why = failure ? *failure : ignored;
+  why = PictureFailure::kNone;
   if (!bytes || bytes->empty() || size.isEmpty()) return {};
-  if (Entry* hit = Find(bytes, size, format)) return hit->image;
+  if (Entry* hit = Find(bytes, size, format)) {
+    why = hit->failure;
+    return hit->image;
+  }
 
   // Drop stale entries and make room before decoding, so the old image's memory
   // is free again when the new one is made.
@@ -86,7 +135,9 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
   }
 
   if (IsTruncatedJpeg(*bytes)) {
-    entries_.push_front(Entry{bytes, bytes.get(), ReadNaturalSize(*bytes), size, format, QImage()});
+    entries_.push_front(
+        Entry{bytes, bytes.get(), ReadNaturalSize(*bytes), size, format, QImage(), PictureFailure::kUndecodable});
+    why = PictureFailure::kUndecodable;
     return {};
   }
   // Most pictures are JPEGs: decoded and reduced in one streaming pass.
@@ -106,13 +157,25 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
   // reduction, which averages as well), so the full-size picture is never kept.
   reader.setScaledSize(size);
   reader.setQuality(100);
+  MemoryWarningWatch watch;
   image = reader.read();
   ++decodes_;
-  if (!image.isNull() && image.size() != size) {
+  const bool decoded = !image.isNull();
+  if (decoded && image.size() != size) {
     image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  if (!image.isNull() && image.format() != format) image = image.convertToFormat(format);
-  entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, image});
+  const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : format;
+  if (!image.isNull() && image.format() != wanted) image = image.convertToFormat(wanted);
+  if (image.isNull()) {
+    // Decoding also fails when the pixels find no memory; that is no fault of the picture
+    // and is never kept, as memory may be there the next time.
+    if (decoded || watch.seen() || !HasMemoryFor(natural) || !HasMemoryFor(size)) {
+      why = PictureFailure::kOutOfMemory;
+      return {};
+    }
+    why = PictureFailure::kUndecodable;
+  }
+  entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, image, why});
   return image;
 }
 

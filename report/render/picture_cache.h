@@ -13,6 +13,9 @@
 
 namespace kx::report::render {
 
+// Why Scaled gave no image.
+enum class PictureFailure { kNone, kUndecodable, kOutOfMemory };
+
 class PictureCache {
  public:
   explicit PictureCache(std::size_t kept_images = 2) : kept_images_(kept_images) {}
@@ -21,9 +24,13 @@ class PictureCache {
   QSize NaturalSize(const std::shared_ptr<const std::string>& bytes);
 
   // The picture scaled to `size` by area averaging (never by dropping pixels), in
-  // `format`; a null image when the bytes are not a readable picture. Pictures are
-  // told apart by the identity of their bytes, so a copied view hits the cache.
-  QImage Scaled(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format);
+  // `format`; a null image when the bytes are not a readable picture or there is no
+  // memory for it (*failure says which). Pictures are told apart by the identity of
+  // their bytes, so a copied view hits the cache. A picture with transparent pixels
+  // keeps them (premultiplied ARGB) whatever `format` asks, so what lies beneath
+  // shows through.
+  QImage Scaled(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format,
+                PictureFailure* failure = nullptr);
 
   // Rows [top, top + rows) of the picture at `size`, for painting a page a band
   // of rows at a time. The first time a picture is asked for at a size, and
@@ -55,6 +62,7 @@ class PictureCache {
     QSize size;  // empty for an entry that only knows the natural size
     QImage::Format format = QImage::Format_Invalid;
     QImage image;
+    PictureFailure failure = PictureFailure::kNone;
   };
   Entry* Find(const std::shared_ptr<const std::string>& bytes, QSize size, QImage::Format format);
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <new>
 
 #include "report/render/view_paint.h"
 #include "report/report_exporter.h"
@@ -17,6 +18,7 @@ void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double s
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
   QImage image(canvas.pixels, canvas.width, canvas.height, canvas.stride, QImage::Format_RGB888);
   QPainter painter(&image);
+  if (!painter.isActive()) throw std::bad_alloc();
   const double whole_x = std::floor(offset_x);
   const double whole_y = std::floor(offset_y);
   painter.translate(whole_x, whole_y);
@@ -26,14 +28,26 @@ void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double s
     ~Bands() { on_ = false; }
     bool& on_;
   } bands(drawing_bands_);
+  out_of_memory_ = false;
   PaintView(painter, view, scale_x, scale_y, QPointF(offset_x - whole_x, offset_y - whole_y));
+  // Only here, on the export's road: a blank picture must not pass for a painted one.
+  if (out_of_memory_) throw std::bad_alloc();
 }
 
 void QtViewPainter::PaintView(QPainter& painter, const View& view, double scale_x, double scale_y, QPointF offset) {
   const QRectF box(view.abs_left * scale_x + offset.x(), view.abs_top * scale_y + offset.y(), view.width * scale_x,
                    view.height * scale_y);
   if (const auto* picture = dynamic_cast<const PictureView*>(&view)) {
-    PaintPicture(painter, *picture, box, scale_x, scale_y, pictures_, drawing_bands_);
+    switch (PaintPicture(painter, *picture, box, scale_x, scale_y, pictures_, drawing_bands_)) {
+      case PictureFailure::kNone:
+        break;
+      case PictureFailure::kUndecodable:
+        if (picture_warning_) picture_warning_(*picture);
+        break;
+      case PictureFailure::kOutOfMemory:
+        out_of_memory_ = true;
+        break;
+    }
   } else if (const auto* bar_code = dynamic_cast<const BarCodeView*>(&view)) {
     PaintBarCode(painter, *bar_code, box);
   } else if (const auto* memo = dynamic_cast<const MemoView*>(&view)) {

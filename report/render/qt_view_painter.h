@@ -18,12 +18,17 @@ namespace kx::report::render {
 using MemoTextPainter =
     std::function<void(QPainter& painter, const MemoView& memo, const QRectF& box, double scale_x, double scale_y)>;
 
+// Told of a picture view whose bytes are no picture it can decode; the view is
+// painted with its fill only.
+using PictureWarning = std::function<void(const PictureView& view)>;
+
 class QtViewPainter : public ViewPainter {
  public:
   // For every view kind of this engine, the rectangle painted is the view's box.
   RealBounds GetRealBounds(const View& view) const override;
 
-  // Paints into the caller's 24-bit bitmap in place (no copy). Offsets are split
+  // Paints into the caller's 24-bit bitmap in place (no copy). Raises
+  // std::bad_alloc when a picture finds no memory to be painted. Offsets are split
   // into whole pixels, applied as a translation, and the fraction that remains,
   // so any whole-pixel shift of the offsets shifts the painted pixels exactly.
   void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y) override;
@@ -44,6 +49,8 @@ class QtViewPainter : public ViewPainter {
   // The text of memo views; without one, memos show their background and frame.
   void set_memo_text_painter(MemoTextPainter painter) { memo_text_ = std::move(painter); }
 
+  void set_picture_warning(PictureWarning warning) { picture_warning_ = std::move(warning); }
+
   PictureCache& picture_cache() { return pictures_; }
 
  private:
@@ -52,6 +59,8 @@ class QtViewPainter : public ViewPainter {
   PictureCache pictures_;
   MemoTextPainter memo_text_;
   bool drawing_bands_ = false;
+  PictureWarning picture_warning_;
+  bool out_of_memory_ = false;  // a picture of the last PaintView found no memory
 };
 
 }  // namespace kx::report::render

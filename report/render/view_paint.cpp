@@ -131,12 +131,13 @@ void PaintFrame(QPainter& painter, const View& view, const QRectF& box, double s
   painter.restore();
 }
 
-void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
-                  PictureCache& cache, bool by_rows) {
-  const QSize natural = view.picture ? cache.NaturalSize(view.picture) : QSize();
+PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x,
+                            double scale_y, PictureCache& cache, bool by_rows) {
+  const bool has_bytes = view.picture && !view.picture->empty();
+  const QSize natural = has_bytes ? cache.NaturalSize(view.picture) : QSize();
   if (natural.isEmpty()) {
     PaintFill(painter, view, box);
-    return;
+    return has_bytes ? PictureFailure::kUndecodable : PictureFailure::kNone;
   }
 
   // The drawn size in report pixels first; a picture's pixel is one report pixel.
@@ -162,16 +163,20 @@ void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box,
     const auto [first, count] = *on_device;
     auto part = cache.ScaledRows(view.picture, pixels.size(), format, first, count);
     if (!part.ok) {
+      // The whole picture's road tells why (a failure to decode is kept, so this is cheap).
+      PictureFailure failure = PictureFailure::kNone;
+      cache.Scaled(view.picture, pixels.size(), format, &failure);
       PaintFill(painter, view, box);
-      return;
+      return failure == PictureFailure::kNone ? PictureFailure::kUndecodable : failure;
     }
     image = part.image;  // null when no row is on the device; the fill around still is
     at.ry() += first;
   } else {
-    image = pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), format);
+    PictureFailure failure = PictureFailure::kNone;
+    image = pixels.isEmpty() ? QImage() : cache.Scaled(view.picture, pixels.size(), format, &failure);
     if (image.isNull()) {
       PaintFill(painter, view, box);
-      return;
+      return failure;
     }
   }
 
@@ -187,11 +192,12 @@ void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box,
       for (const QRect& r : around) painter.fillRect(r, brush);
     }
   }
-  if (image.isNull()) return;
+  if (image.isNull()) return PictureFailure::kNone;
   painter.save();
   painter.setClipRect(clip, Qt::IntersectClip);
   painter.drawImage(at, image);
   painter.restore();
+  return PictureFailure::kNone;
 }
 
 void PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {

@@ -30,9 +30,10 @@ void PaintFrame(QPainter& painter, const View& view, const QRectF& box, double s
 // directions when keeping the aspect ratio, at the top-left corner unless
 // centred) or at its own size; clipped to the box. With `by_rows`, when the
 // painter only shifts whole pixels, only the picture rows that land on the
-// device are asked for (a page painted band by band streams its picture).
-void PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x, double scale_y,
-                  PictureCache& cache, bool by_rows = false);
+// device are asked for (a page painted band by band streams its picture). A
+// picture that cannot be painted leaves the fill alone; the result says why.
+PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QRectF& box, double scale_x,
+                            double scale_y, PictureCache& cache, bool by_rows = false);
 
 // The fill, then the view's text as a Code 128 symbol (code set B), black bars
 // across the box's full height with quiet zones of ten modules on either side.

@@ -36,6 +36,23 @@ TEST(PdfStringsTest, LinkStringIsAnAsciiLiteral) {
   for (const auto& c : cases) EXPECT_EQ(LinkString(c.url), c.token) << c.token;
 }
 
+TEST(PdfStringsTest, NameTextEscapesEveryByteOutsideTheRegularSet) {
+  struct Case {
+    std::string bytes, name;
+  };
+  const Case cases[] = {
+      {"Arial,Bold", "Arial,Bold"},
+      {"MS Gothic", "MS#20Gothic"},
+      {"a#b", "a#23b"},
+      {"()<>[]{}/%", "#28#29#3C#3E#5B#5D#7B#7D#2F#25"},
+      {std::string("\0\t\n\r\x7F", 5), "#00#09#0A#0D#7F"},
+      {"!~", "!~"},
+      {"\xE9\xFF", "#E9#FF"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PdfNameText(c.bytes), c.name) << c.name;
+}
+
 TEST(PdfStringsTest, ObjectTokens) {
   EXPECT_EQ(ObjHeader(12), "12 0 obj");
   EXPECT_EQ(ObjRef(7), "7 0 R");

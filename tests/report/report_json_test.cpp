@@ -119,7 +119,19 @@ TEST(ReportJsonTest, MalformedInputNamesFilePlaceAndProblem) {
        "/picture/path: unknown property of a picture"},
       {"page background missing file", R"({"pages": [{"background_picture": {"file": "bg.png"}}]})",
        "/pages/0/background_picture/file: the picture file './bg.png' cannot be read"},
-      {"paper width zero", R"({"pages": [{"paper_width": 0}]})", "/pages/0/paper_width: must be greater than 0"},
+      {"paper width zero", R"({"pages": [{"paper_width": 0}]})",
+       "/pages/0/paper_width: must be from 1.06 to 5080 mm (a page side of 3 to 14400 points)"},
+      {"paper width 1e308", R"({"pages": [{"paper_width": 1e308}]})", "/pages/0/paper_width: must be from 1.06"},
+      {"paper height 1e-300", R"({"pages": [{"paper_height": 1e-300}]})", "/pages/0/paper_height: must be from 1.06"},
+      {"paper width 1e400", R"({"pages": [{"paper_width": 1e400}]})",
+       "/pages/0/paper_width: the number 1e400 is out of range"},
+      {"number too large in an array", R"({"pages": [{}, {"objects": [{}, {"kind": "shape", "left": -1e999}]}]})",
+       "/pages/1/objects/1/left: the number -1e999 is out of range"},
+      {"huge margin", R"({"pages": [{"left_margin": 1e9}]})", "/pages/0/left_margin: must not be more than 5080 mm"},
+      {"far position", R"({"pages": [{"objects": [{"kind": "shape", "top": -50000}]}]})",
+       "/pages/0/objects/0/top: must be within"},
+      {"far right edge", R"({"pages": [{"objects": [{"kind": "shape", "left": 40000, "width": 5000}]}]})",
+       "/pages/0/objects/0/width: the right edge lies beyond 32767 points"},
       {"negative margin", R"({"pages": [{"top_margin": -1}]})", "/pages/0/top_margin: must not be negative"},
       {"unknown orientation", R"({"pages": [{"orientation": "sideways"}]})",
        "/pages/0/orientation: unknown orientation 'sideways' (expected one of: portrait, landscape)"},
@@ -493,7 +505,7 @@ TEST(ReportJsonTest, FileErrorsNameTheFile) {
     LoadReportFile(missing);
     ADD_FAILURE() << "no error";
   } catch (const ReportFileError& e) {
-    EXPECT_EQ(std::string(e.what()), missing + ": the report file cannot be read");
+    EXPECT_EQ(std::string(e.what()), missing + ": the report file cannot be read: No such file or directory");
   }
   WriteFile(dir / "bad.json", R"({"pages": [{"objects": [{"kind": "picture", "picture": {"file": "gone.jpg"}}]}]})");
   const std::string bad = (dir / "bad.json").string();
@@ -502,7 +514,7 @@ TEST(ReportJsonTest, FileErrorsNameTheFile) {
     ADD_FAILURE() << "no error";
   } catch (const ReportFileError& e) {
     EXPECT_EQ(std::string(e.what()), bad + ": /pages/0/objects/0/picture/file: the picture file '" +
-                                         (dir / "gone.jpg").string() + "' cannot be read");
+                                         (dir / "gone.jpg").string() + "' cannot be read: No such file or directory");
   }
 }
 

@@ -69,7 +69,10 @@ TEST(FontRegistryTest, BaseFontNames) {
       {u"Arial", report::kFsItalic, "Arial,Italic"},
       {u"Arial", report::kFsBold | report::kFsItalic | report::kFsUnderline, "Arial,BoldItalic"},
       {u"MS Sans Serif", report::kFsItalic, "MS#20Sans#20Serif,Italic"},
-      {u"A(b)%<c>[d]{e}/f#", 0, "A#28b#29#25#3Cc#3E#5Bd#5D#7Be#7D#2Ff#"},
+      {u"A(b)%<c>[d]{e}/f#", 0, "A#28b#29#25#3Cc#3E#5Bd#5D#7Be#7D#2Ff#23"},
+      // White space, control characters and DEL are bytes outside ! to ~ as well.
+      {u"Tab\tNew\nline\x01\x7F~!", 0, "Tab#09New#0Aline#01#7F~!"},
+      {u"#20", report::kFsItalic, "#2320,Italic"},
       {u"Caf\u00E9 \u00DF", 0, "Caf#E9#20#DF"},
       {u"\uFF2D\uFF33 \u660E\u671D", report::kFsBold, "??#20??"},
   };

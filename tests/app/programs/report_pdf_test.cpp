@@ -123,7 +123,7 @@ TEST_F(ReportPdfTest, PageListThatIsNotNumbersFailsBeforeWriting) {
     SCOPED_TRACE(pages);
     const auto r = RunReportPdf({Sample(), "-o", out.string(), "--pages", pages});
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "is not a valid integer value")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "the page list '" + pages + "' is not valid")) << r.out;
     EXPECT_FALSE(fs::exists(out));
   }
 }
@@ -135,7 +135,7 @@ TEST_F(ReportPdfTest, PageListSelectsPages) {
     std::string pages;
     int count;
   };
-  for (const Case& c : {Case{"", 3}, Case{"2-", 2}, Case{"1,3", 2}, Case{"3-1", 0}, Case{"7", 0}, Case{" 2 ", 1}}) {
+  for (const Case& c : {Case{"", 3}, Case{"2-", 2}, Case{"1,3", 2}, Case{"1,7", 1}, Case{" 2 ", 1}}) {
     SCOPED_TRACE(c.pages);
     const fs::path out = dir_ / "three.pdf";
     const auto r = RunReportPdf({(dir_ / "three.json").string(), "-o", out.string(), "--pages", c.pages});

@@ -1,0 +1,18 @@
+#pragma once
+// Qt for the command-line programs: painting and fonts without a display, and
+// without Qt's own chatter on standard error (a command line prints only its own
+// messages there).
+
+#include <QGuiApplication>
+#include <memory>
+
+namespace kx::app {
+
+// Chooses the offscreen platform unless QT_QPA_PLATFORM says otherwise, silences
+// Qt's debug, info and warning messages, and makes the application object.
+std::unique_ptr<QGuiApplication> MakeHeadlessQt(char* program_name);
+
+// Only the silencing, for a program that makes its application object later or never.
+void SilenceQtMessages();
+
+}  // namespace kx::app
