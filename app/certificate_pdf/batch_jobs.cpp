@@ -85,7 +85,7 @@ struct Worker {
     }
     BatchTask task{static_cast<std::size_t>(line), true,
                    std::u16string(reinterpret_cast<const char16_t*>(name.data()), name.size() / 2), path,
-                   shortened != 0};
+                   shortened != 0, false, {}};
     std::string error;
     try {
       error = write(task);

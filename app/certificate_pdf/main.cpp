@@ -171,7 +171,7 @@ int WriteBatch(const Options& options) {
       const bool ours = shard.Takes(i + 1);
       const std::u16string name = kx::app::CleanRecipientName(Utf8ToUtf16(lines[i]));
       if (name.empty()) {
-        if (ours) return kx::app::BatchTask{i, false, {}, {}, false};
+        if (ours) return kx::app::BatchTask{i, false, {}, {}, false, false, {}};
         continue;
       }
       const auto file = kx::app::MakeCertificateFileName(name);
@@ -179,7 +179,7 @@ int WriteBatch(const Options& options) {
         file_names.Take(file.file_name);
         continue;
       }
-      kx::app::BatchTask task{i, true, name, {}, file.shortened};
+      kx::app::BatchTask task{i, true, name, {}, file.shortened, false, {}};
       std::string file_name;
       try {
         if (options.overwrite) {

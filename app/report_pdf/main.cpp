@@ -33,6 +33,15 @@ std::string DefaultOutput(const std::string& report_path) {
   return std::filesystem::path(report_path).filename().replace_extension(".pdf").string();
 }
 
+// The export component's settings, but for the fonts: named but not embedded they come
+// out as wrong glyphs through Ghostscript and CUPS, so the program embeds them unless
+// told otherwise.
+kx::pdf::PdfExportSettings StartSettings() {
+  kx::pdf::PdfExportSettings settings;
+  settings.embedded_fonts = true;
+  return settings;
+}
+
 int Run(const std::string& report_path, const std::string& output, const kx::app::PdfExportCliOptions& options) {
   auto report = kx::report::LoadReportFile(report_path);
   if (!report->PrepareReport()) {
@@ -64,9 +73,7 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
   } else {
     exporter.filter().file_name = output.empty() ? DefaultOutput(report_path) : output;
   }
-  // Fonts named but not embedded come out as wrong glyphs through Ghostscript and CUPS,
-  // so the program embeds them unless told otherwise.
-  exporter.settings().embedded_fonts = true;
+  exporter.settings() = StartSettings();
   kx::app::ApplyPdfExportOptions(options, exporter);
 
   kx::report::ExportEnvironment environment;
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
   kx::app::PdfExportCliOptions options;
   app.add_option("REPORT", report_path, "Report file (JSON)")->required();
   app.add_option("-o,--output", output, "PDF file to write, - for standard output (default: the report's name with .pdf, here)");
-  kx::app::AddPdfExportOptions(app, options);
+  kx::app::AddPdfExportOptions(app, options, StartSettings());
   app.get_option("--embed-fonts")
       ->description("Embed font subsets (default: on; --no-embed-fonts names the fonts without embedding them)");
   app.set_version_flag("--version", [] {

@@ -70,7 +70,7 @@ struct Plan {
   std::optional<BatchTask> operator()() {
     if (at == count) return std::nullopt;
     const std::size_t i = at++;
-    return BatchTask{i, i % 5 != 0, u"NAME " + std::u16string(1, char16_t(u'A' + i % 26)), std::to_string(i), false};
+    return BatchTask{i, i % 5 != 0, u"NAME " + std::u16string(1, char16_t(u'A' + i % 26)), std::to_string(i), false, false, {}};
   }
 };
 

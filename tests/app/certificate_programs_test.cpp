@@ -289,15 +289,16 @@ TEST_F(CertificateProgramsTest, CreationErrorsCarryTheEngineHeader) {
   }
 }
 
-// --help states the defaults in force: those the certificate program starts from, and the
-// export component's own for report-pdf.
+// --help states the defaults in force: those the certificate program starts from, and for
+// report-pdf the export component's own but for the fonts, which it embeds.
 TEST_F(CertificateProgramsTest, HelpShowsTheDefaultsReallyInForce) {
   const std::string report_pdf = std::string(KX_BINARY_DIR) + "/app/report-pdf";
   if (!fs::exists(report_pdf)) GTEST_SKIP() << "build report-pdf first";
   kx::test::EnsureQApplication();
   auto template_ = kx::certificate::LoadCertificateTemplate();
   const kx::pdf::PdfExportSettings certificate = kx::app::CertificatePdfWriter::DialogStartSettings(*template_.report);
-  const kx::pdf::PdfExportSettings component;
+  kx::pdf::PdfExportSettings component;
+  component.embedded_fonts = true;
   const struct {
     const char* help;
     bool kx::pdf::PdfExportSettings::*field;
@@ -320,7 +321,8 @@ TEST_F(CertificateProgramsTest, HelpShowsTheDefaultsReallyInForce) {
   EXPECT_TRUE(certificate.embedded_fonts && certificate.print_optimized);
   for (const auto& s : switches) {
     const auto line = [&](const kx::pdf::PdfExportSettings& settings) {
-      return std::string(s.help) + (settings.*s.field ? " (default: on)" : " (default: off)");
+      // report-pdf's help goes on after "on" to say how not to embed.
+      return std::string(s.help) + (settings.*s.field ? " (default: on" : " (default: off)");
     };
     EXPECT_TRUE(Contains(cli_help.out, line(certificate))) << line(certificate) << "\n" << cli_help.out;
     EXPECT_TRUE(Contains(report_help.out, line(component))) << line(component) << "\n" << report_help.out;

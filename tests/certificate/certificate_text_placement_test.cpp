@@ -204,9 +204,12 @@ TEST_F(CertificateTextPlacementTest, ReaderShowsBothLinesWithinAPixelOfThePrevie
 // A name the report fonts draw is written exactly as before fallback faces existed:
 // same objects, same numbers, same bytes. The digests were taken from the writer
 // before that change, with the fonts of scripts/setup.sh (a different version of
-// Liberation Sans changes them).
+// Liberation Sans changes them). The embedded one was taken again when the packer
+// began to write the true checksum of the tables it rewrites: the two documents
+// differ only in the 'post' directory entry and head's checksum adjustment of the
+// two subsets.
 TEST_F(CertificateTextPlacementTest, LatinNameGivesTheSameBytesAsBefore) {
-  EXPECT_EQ(kx::pdf::security::Md5Hex(Export(true)), "3d2f8aae4da9e9c1cedfc65198981b5c");
+  EXPECT_EQ(kx::pdf::security::Md5Hex(Export(true)), "52af4967238b22ae06066cb8c9fc35f0");
   EXPECT_EQ(kx::pdf::security::Md5Hex(Export(false)), "4d5a96b1b880640da9181d9d96f50f1f");
 }
 

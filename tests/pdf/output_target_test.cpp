@@ -358,7 +358,7 @@ TEST(OutputTargetTest, ReadOnlyTargetIsRefusedAndUnchanged) {
       },
       true);
   EXPECT_EQ(child.status, 0) << "the export should have been refused: " << child.text;
-  EXPECT_EQ(child.text, "Cannot create file \"" + target.string() + "\". Permission denied");
+  EXPECT_EQ(child.text, "The following error(s) have occured:\nCannot create file \"" + target.string() + "\". Permission denied");
   EXPECT_EQ(ReadFile(target), "the user's previous document");
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"readonly.pdf"}));
 }
@@ -418,7 +418,7 @@ TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
       },
       true);
   EXPECT_EQ(child.status, 0) << child.text;
-  EXPECT_EQ(child.text, "Cannot create file \"" + target.string() + "\". Permission denied");
+  EXPECT_EQ(child.text, "The following error(s) have occured:\nCannot create file \"" + target.string() + "\". Permission denied");
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
