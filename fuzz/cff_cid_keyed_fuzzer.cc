@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   try {
     MakeCidKeyedCff(program);
-  } catch (const CffError&) {
+  } catch (const CffError& e) {
+    std::fprintf(stderr, "a rewritten program does not convert again: %s\n", e.what());
     std::abort();
   }
   return 0;

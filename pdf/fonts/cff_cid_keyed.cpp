@@ -236,7 +236,9 @@ Private ReadPrivate(const Reader& r, const DictEntry* entry) {
     const std::int64_t at = offset + subrs->values[0];
     if (at < 0) Damaged("a Subrs INDEX");
     result.subrs = ReadIndex(r, static_cast<std::uint64_t>(at), "a Subrs INDEX", false).bytes;
-    result.dict.erase(subrs);
+    // The first Subrs counts; repeats go too, or the written Private DICT would name
+    // them beside the offset it writes itself.
+    std::erase_if(result.dict, [](const DictEntry& e) { return e.op == kSubrs; });
   }
   return result;
 }
