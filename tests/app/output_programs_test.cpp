@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kx::test::Fixture;
+using kx::test::ReadFifo;
 using kx::test::ReadFile;
 using kx::test::RunCommand;
 using kx::test::TempDir;
@@ -45,27 +46,6 @@ std::vector<std::string> Listing(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Reads everything written into the FIFO; gives up after a minute without a writer or
-// data, so that a failed export cannot hang the test.
-std::string ReadFifo(const fs::path& fifo) {
-  std::string received;
-  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return received;
-  char buffer[65536];
-  for (;;) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, 60000) <= 0) break;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      received.append(buffer, size_t(n));
-    } else if (n == 0 || errno != EAGAIN) {
-      break;
-    }
-  }
-  close(fd);
-  return received;
 }
 
 // Runs a program with its standard output and standard error in two files.

@@ -37,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::AddView;
 using test::MakeReport;
+using test::ReadFifo;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -113,27 +114,6 @@ ChildResult InChild(const std::function<int(std::string&)>& body, bool as_nobody
   waitpid(child, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
-}
-
-// Reads everything written into the FIFO; gives up after a minute without a writer or
-// data, so that a failed export cannot hang the test.
-std::string ReadFifo(const fs::path& fifo) {
-  std::string received;
-  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return received;
-  char buffer[65536];
-  for (;;) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, 60000) <= 0) break;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      received.append(buffer, size_t(n));
-    } else if (n == 0 || errno != EAGAIN) {
-      break;
-    }
-  }
-  close(fd);
-  return received;
 }
 
 void NeedRoot() {

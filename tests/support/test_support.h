@@ -40,4 +40,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 // True when the program can be found on PATH.
 bool HaveProgram(const std::string& name);
 
+// Reads everything written into the FIFO; gives up after a minute without a writer or
+// data, so that a failed export cannot hang the test.
+std::string ReadFifo(const std::filesystem::path& fifo);
+
 }  // namespace kx::test
