@@ -322,6 +322,19 @@ TEST(OutputTargetTest, FolderAsTargetIsRefused) {
 
 // --- permissions, as an unprivileged user -------------------------------------------
 
+
+// Exports to `target` as user nobody; the child's status is 0 when the export was
+// refused, and its text is the error shown.
+ChildResult RefusedAsNobody(const fs::path& target) {
+  return InChild(
+      [&](std::string& text) {
+        const Outcome outcome = ExportFile(target.string());
+        text = outcome.error;
+        return outcome.ok ? 1 : 0;
+      },
+      true);
+}
+
 TEST(OutputTargetTest, ReadOnlyTargetIsRefusedAndUnchanged) {
   NeedRoot();
   TempDir dir;
@@ -330,13 +343,7 @@ TEST(OutputTargetTest, ReadOnlyTargetIsRefusedAndUnchanged) {
   WriteFile(target, "the user's previous document");
   ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-  const ChildResult child = InChild(
-      [&](std::string& text) {
-        const Outcome outcome = ExportFile(target.string());
-        text = outcome.error;
-        return outcome.ok ? 1 : 0;
-      },
-      true);
+  const ChildResult child = RefusedAsNobody(target);
   EXPECT_EQ(child.status, 0) << "the export should have been refused: " << child.text;
   EXPECT_EQ(child.text, "The following error(s) have occured:\nCannot create file \"" + target.string() + "\". Permission denied");
   EXPECT_EQ(ReadFile(target), "the user's previous document");
@@ -390,13 +397,7 @@ TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   const fs::path target = dir / "new.pdf";
-  const ChildResult child = InChild(
-      [&](std::string& text) {
-        const Outcome outcome = ExportFile(target.string());
-        text = outcome.error;
-        return outcome.ok ? 1 : 0;
-      },
-      true);
+  const ChildResult child = RefusedAsNobody(target);
   EXPECT_EQ(child.status, 0) << child.text;
   EXPECT_EQ(child.text, "The following error(s) have occured:\nCannot create file \"" + target.string() + "\". Permission denied");
   EXPECT_TRUE(fs::is_empty(dir.path()));
