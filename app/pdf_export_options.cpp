@@ -5,8 +5,8 @@
 
 #include "app/command_line_run.h"
 #include "platform/bounded_input.h"
-#include "platform/code_page.h"
 #include "platform/message_text.h"
+#include "platform/text_conversion.h"
 
 namespace kx::app {
 

@@ -2,7 +2,7 @@
 
 #include "certificate/certificate_dates.h"
 #include "certificate/certificate_template.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "report/report_error.h"
 
 namespace kx::certificate {

@@ -8,7 +8,7 @@
 #include "pdf/document_writer.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "report/page_range.h"
 #include "report/report.h"
 #include "report/report_error.h"

@@ -11,9 +11,9 @@
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/vector_drawing.h"
-#include "platform/code_page.h"
 #include "platform/desktop_open.h"
 #include "platform/guid.h"
+#include "platform/text_conversion.h"
 #include "report/report.h"
 
 namespace kx::pdf {

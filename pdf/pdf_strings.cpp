@@ -1,6 +1,6 @@
 #include "pdf/pdf_strings.h"
 
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 
 namespace kx::pdf {
 

@@ -10,9 +10,9 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "platform/code_page.h"
 #include "platform/font_face_impl.h"
 #include "platform/font_metrics.h"
+#include "platform/text_conversion.h"
 
 #include FT_FONT_FORMATS_H
 

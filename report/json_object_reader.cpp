@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/code_page.h"
 #include "platform/message_text.h"
+#include "platform/text_conversion.h"
 #include "report/report_error.h"
 
 namespace kx::report {

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/bounded_input.h"
-#include "platform/code_page.h"
 #include "platform/message_text.h"
+#include "platform/text_conversion.h"
 #include "report/base64.h"
 #include "report/color_names.h"
 #include "report/json_object_reader.h"

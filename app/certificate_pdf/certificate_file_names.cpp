@@ -1,6 +1,6 @@
 #include "app/certificate_pdf/certificate_file_names.h"
 
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 
 namespace kx::app {
 

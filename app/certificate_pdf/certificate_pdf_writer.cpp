@@ -10,7 +10,7 @@
 #include "certificate/certificate_painter.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "report/render/memo_text_painter.h"
 #include "report/report_exporter.h"
 

@@ -32,8 +32,8 @@
 #include "app/version/program_version.h"
 #include "certificate/certificate_dates.h"
 #include "platform/bounded_input.h"
-#include "platform/code_page.h"
 #include "platform/message_text.h"
+#include "platform/text_conversion.h"
 
 namespace {
 

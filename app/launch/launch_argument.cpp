@@ -1,6 +1,6 @@
 #include "app/launch/launch_argument.h"
 
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 
 namespace kx::app {
 

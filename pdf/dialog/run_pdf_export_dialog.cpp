@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pdf/dialog/pdf_export_dialog.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "report/report.h"
 #include "report/report_error.h"
 

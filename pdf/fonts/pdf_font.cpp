@@ -8,7 +8,7 @@
 #include "pdf/fonts/style_simulated.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/truetype/truetype_collection.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "platform/unicode_text.h"
 
 namespace kx::pdf {

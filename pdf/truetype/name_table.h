@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/truetype/code_page.h"
+#include "pdf/truetype/code_page_round_trip.h"
 #include "pdf/truetype/truetype_table.h"
 
 namespace kx::pdf::truetype {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/truetype/code_page.h"
+#include "pdf/truetype/code_page_round_trip.h"
 #include "pdf/truetype/truetype_error.h"
 #include "pdf/truetype/truetype_font.h"
 

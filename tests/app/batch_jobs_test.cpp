@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/launch/launch_token.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "tests/support/test_support.h"
 
 namespace kx::app {

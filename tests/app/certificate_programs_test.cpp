@@ -13,7 +13,7 @@
 #include "app/launch/launch_token.h"
 #include "certificate/certificate_dates.h"
 #include "certificate/certificate_template.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/test_support.h"
 

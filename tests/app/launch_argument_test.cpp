@@ -8,7 +8,7 @@
 
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 
 namespace {
 

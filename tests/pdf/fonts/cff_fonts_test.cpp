@@ -19,7 +19,7 @@
 #include "pdf/fonts/cff_cid_keyed.h"
 #include "pdf/fonts/cff_subset.h"
 #include "platform/font_face.h"
-#include "tests/pdf/fonts/font_test_util.h"
+#include "tests/pdf/fonts/memo_report_util.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {

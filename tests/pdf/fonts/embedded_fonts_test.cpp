@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "platform/font_face.h"
-#include "tests/pdf/fonts/font_test_util.h"
+#include "tests/pdf/fonts/memo_report_util.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {

@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include "pdf/pdf_strings.h"
-#include "tests/pdf/fonts/font_test_util.h"
+#include "tests/pdf/fonts/memo_report_util.h"
 
 namespace kx::pdf {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "platform/code_page.h"
-#include "tests/pdf/fonts/font_test_util.h"
+#include "platform/text_conversion.h"
+#include "tests/pdf/fonts/memo_report_util.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {

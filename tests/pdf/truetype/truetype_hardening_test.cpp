@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pdf/truetype/truetype_collection.h"
-#include "tests/pdf/truetype/font_test_util.h"
+#include "tests/pdf/truetype/truetype_fixture_util.h"
 
 namespace kx::pdf::truetype {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "pdf/truetype/code_page.h"
+#include "pdf/truetype/code_page_round_trip.h"
 #include "pdf/truetype/font_bytes.h"
 #include "pdf/truetype/truetype_collection.h"
-#include "tests/pdf/truetype/font_test_util.h"
+#include "tests/pdf/truetype/truetype_fixture_util.h"
 
 namespace kx::pdf::truetype {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 
 #include <locale.h>
 #include <wctype.h>

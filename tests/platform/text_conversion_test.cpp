@@ -1,4 +1,4 @@
-#include "platform/code_page.h"
+#include "platform/text_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/truetype/code_page.h"
+#include "pdf/truetype/code_page_round_trip.h"
 
 #include <algorithm>
 #include <array>
