@@ -12,6 +12,7 @@
 #include "report/page_range.h"
 #include "report/report.h"
 #include "report/report_error.h"
+#include "report/str_to_int.h"
 
 namespace kx::pdf {
 

@@ -26,8 +26,4 @@ class ReportFileError : public ReportError {
   using ReportError::ReportError;
 };
 
-// Whole-number conversion as the designer's string-to-integer does it: optional sign,
-// decimal digits, nothing else; anything more raises ConversionError.
-int StrToInt(const std::string& text);
-
 }  // namespace kx::report

@@ -11,7 +11,7 @@
 #include "pdf/dialog/pdf_export_dialog.h"
 #include "platform/text_conversion.h"
 #include "report/report.h"
-#include "report/report_error.h"
+#include "report/str_to_int.h"
 
 namespace kx::pdf::dialog {
 
