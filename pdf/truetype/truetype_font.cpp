@@ -39,9 +39,9 @@ void PrintWarning(const std::string& caption, const std::string& message) {
 
 TrueTypeFont::TrueTypeFont(std::span<uint8_t> buffer, ChecksumFaultAction checksum_action, uint32_t selector,
                            WarningCallback warning)
-    : beginfile_ptr_(buffer),
+    : file_bytes_(buffer),
       checksum_action_(checksum_action),
-      selector_ptr_(selector),
+      selector_offset_(selector),
       warning_(warning ? std::move(warning) : PrintWarning) {}
 
 void TrueTypeFont::PrepareFont(const std::vector<uint32_t>& skip_list) {
@@ -105,8 +105,8 @@ void TrueTypeFont::AddCharacterToKeepList(uint16_t glyph_index) {
 
 void TrueTypeFont::ReadDirectory(const std::vector<uint32_t>& skip_list) {
   list_of_tables_.clear();
-  const FontBytes& font = beginfile_ptr_;
-  uint64_t at = selector_ptr_;
+  const FontBytes& font = file_bytes_;
+  uint64_t at = selector_offset_;
   font.Require(at, kOffsetTableSize, "The font's offset table");
   dir_.sfntversion = font.U32(at);
   dir_.num_tables = font.U16(at + 4);
@@ -148,7 +148,7 @@ template <typename Table>
 Table* TrueTypeFont::LoadRequired(const char (&tag)[5], const char* missing_message) {
   Table* table = Find<Table>(tag);
   if (table == nullptr) throw TrueTypeError(missing_message);
-  table->Load(beginfile_ptr_);
+  table->Load(file_bytes_);
   return table;
 }
 
@@ -157,25 +157,25 @@ void TrueTypeFont::LoadTables() {
   profile_ = LoadRequired<MaximumProfileClass>("maxp", "MaximuProfile not found.");
   horizontal_header_ = LoadRequired<HorizontalHeaderClass>("hhea", "HorizontalHeader not found.");
   postscript_ = Find<PostScriptClass>("post");
-  if (postscript_ != nullptr) postscript_->Load(beginfile_ptr_);
+  if (postscript_ != nullptr) postscript_->Load(file_bytes_);
   windows_metrix_ = LoadRequired<OS2WindowsMetricsClass>("OS/2", "OS2WindowsMetrics table not found.");
   index_to_location_ = Find<IndexToLocationClass>("loca");
   if (index_to_location_ == nullptr) throw TrueTypeError("IndexToLocation not found.");
   index_to_location_->set_index_to_loc_format(font_header_->font_header().index_to_loc_format);
-  index_to_location_->Load(beginfile_ptr_);
+  index_to_location_->Load(file_bytes_);
   cmap_table_ = LoadRequired<CmapTableClass>("cmap", "CMAP not found.");
   name_table_ = LoadRequired<NameTableClass>("name", "Name not found.");
   glyph_table_ = LoadRequired<GlyphTableClass>("glyf", "Glyphs not found.");
   kerning_table_ = Find<KerningTableClass>("kern");
-  if (kerning_table_ != nullptr) kerning_table_->Load(beginfile_ptr_);
+  if (kerning_table_ != nullptr) kerning_table_->Load(file_bytes_);
   gsub_table_ = Find<GlyphSubstitutionClass>("GSUB");
-  if (gsub_table_ != nullptr) gsub_table_->Load(beginfile_ptr_);
+  if (gsub_table_ != nullptr) gsub_table_->Load(file_bytes_);
   preprogram_table_ = Find<PreProgramClass>("prep");
-  if (preprogram_table_ != nullptr) preprogram_table_->Load(beginfile_ptr_);
+  if (preprogram_table_ != nullptr) preprogram_table_->Load(file_bytes_);
   horizontal_metrix_table_ = Find<HorizontalMetrixClass>("hmtx");
   if (horizontal_metrix_table_ != nullptr) {
     horizontal_metrix_table_->set_number_of_metrics(horizontal_header_->number_of_hmetrics());
-    horizontal_metrix_table_->Load(beginfile_ptr_);
+    horizontal_metrix_table_->Load(file_bytes_);
   }
 }
 
@@ -185,8 +185,8 @@ void TrueTypeFont::VerifyChecksums() {
     const TableEntry& entry = table->entry();
     // A rounded-up 'prep' may end past the data; the missing bytes count as
     // the zero padding they stand for.
-    uint64_t available = std::min<uint64_t>(entry.length, beginfile_ptr_.size() - entry.offset);
-    uint32_t sum = TableChecksum(beginfile_ptr_.Slice(entry.offset, available, "Table '" + table->TagString() + "'"));
+    uint64_t available = std::min<uint64_t>(entry.length, file_bytes_.size() - entry.offset);
+    uint32_t sum = TableChecksum(file_bytes_.Slice(entry.offset, available, "Table '" + table->TagString() + "'"));
     if (sum == entry.check_sum) continue;
     std::string message = "Table ID \"" + table->TagString() + "\" checksum error." + std::to_string(sum) + " " +
                           std::to_string(entry.check_sum);

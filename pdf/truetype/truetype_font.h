@@ -73,7 +73,8 @@ class TrueTypeFont {
   std::vector<uint8_t> PackFont();
 
   const TableDirectory& dir() const { return dir_; }
-  uint32_t selector_ptr() const { return selector_ptr_; }
+  // Where the font's offset table starts in the buffer.
+  uint32_t selector_offset() const { return selector_offset_; }
   ChecksumFaultAction checksum_action() const { return checksum_action_; }
   void set_checksum_action(ChecksumFaultAction action) { checksum_action_ = action; }
   const std::map<uint32_t, std::unique_ptr<TrueTypeTable>>& list_of_tables() const { return list_of_tables_; }
@@ -108,9 +109,11 @@ class TrueTypeFont {
   Table* LoadRequired(const char (&tag)[5], const char* missing_message);
 
   bool packed_ = false;
-  FontBytes beginfile_ptr_;
+  // The whole file (a whole collection too): every table offset counts from its start.
+  FontBytes file_bytes_;
   ChecksumFaultAction checksum_action_;
-  uint32_t selector_ptr_;
+  // Where this font's offset table starts in file_bytes_.
+  uint32_t selector_offset_;
   WarningCallback warning_;
   int warnings_shown_ = 0;
   int warnings_suppressed_ = 0;

@@ -121,7 +121,7 @@ std::vector<uint8_t> TrueTypeFont::PackFont() {
   uint32_t n = 12 + 16 * static_cast<uint32_t>(list_of_tables_.size());
   out.resize(n, 0);
   for (TrueTypeTable* table : by_offset) {
-    n = table->Save(beginfile_ptr_, out, n);
+    n = table->Save(file_bytes_, out, n);
     if (n % 4 != 0) throw TrueTypeError("Align error");
   }
   out.resize(n, 0);

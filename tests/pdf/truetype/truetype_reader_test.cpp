@@ -25,7 +25,7 @@ TEST(TrueTypeReaderTest, SingleFontGivesOneFont) {
   TrueTypeCollection collection;
   collection.Initialize(LoadFixture("simple.ttf"));
   ASSERT_EQ(collection.fonts_collection().size(), 1u);
-  EXPECT_EQ(collection.fonts_collection()[0]->selector_ptr(), 0u);
+  EXPECT_EQ(collection.fonts_collection()[0]->selector_offset(), 0u);
   EXPECT_EQ(collection.fonts_collection()[0]->checksum_action(), ChecksumFaultAction::kWarn);
 }
 
@@ -37,7 +37,7 @@ TEST(TrueTypeReaderTest, CollectionGivesItsFontsInOrder) {
     collection.Initialize(data);
     ASSERT_EQ(collection.fonts_collection().size(), 4u);
     for (uint32_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(collection.fonts_collection()[i]->selector_ptr(), GetU32(data, 12 + 4 * i));
+      EXPECT_EQ(collection.fonts_collection()[i]->selector_offset(), GetU32(data, 12 + 4 * i));
     }
     std::vector<std::u16string> names;
     for (const auto& font : collection.fonts_collection()) {
