@@ -37,9 +37,9 @@ class CertificateCommands {
   // Prepares the report; on failure shows the engine's error box and returns false.
   bool PrepareCertificate();
 
-  // Button1Click: fills with today's date in the user's regional settings, prepares, previews.
+  // "Print Certificate": fills with today's date in the user's regional settings, prepares, previews.
   void PrintCertificate(std::u16string_view recipient_name);
-  // Button2Click: fills, prepares and exports through PDFExport1.
+  // "Save Certificate as PDF File": fills, prepares and exports through PDFExport1.
   void SaveCertificateAsPdf(std::u16string_view recipient_name);
 
   // The preview; tests replace it. Default: the engine's modal preview window.

@@ -56,33 +56,33 @@ MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16str
 MainWindow::~MainWindow() = default;
 
 void MainWindow::CreateControls() {
-  button1_ = new QPushButton(QStringLiteral("Print Certificate"), this);
-  button1_->setObjectName(QStringLiteral("Button1"));
-  button1_->setGeometry(24, 20, 201, 30);
-  connect(button1_, &QPushButton::clicked, this, &MainWindow::Button1Click);
+  print_button_ = new QPushButton(QStringLiteral("Print Certificate"), this);
+  print_button_->setObjectName(QStringLiteral("Button1"));
+  print_button_->setGeometry(24, 20, 201, 30);
+  connect(print_button_, &QPushButton::clicked, this, &MainWindow::PrintCertificateClick);
 
-  button2_ = new QPushButton(QStringLiteral("Save Certificate as PDF File"), this);
-  button2_->setObjectName(QStringLiteral("Button2"));
-  button2_->setGeometry(24, 64, 201, 30);
-  connect(button2_, &QPushButton::clicked, this, &MainWindow::Button2Click);
+  save_pdf_button_ = new QPushButton(QStringLiteral("Save Certificate as PDF File"), this);
+  save_pdf_button_->setObjectName(QStringLiteral("Button2"));
+  save_pdf_button_->setGeometry(24, 64, 201, 30);
+  connect(save_pdf_button_, &QPushButton::clicked, this, &MainWindow::SaveCertificateClick);
 
-  bit_btn1_ = new QPushButton(QStringLiteral("Exit"), this);
-  bit_btn1_->setObjectName(QStringLiteral("BitBtn1"));
-  bit_btn1_->setGeometry(112, 112, 113, 25);
-  bit_btn1_->setToolTip(QStringLiteral("Close"));
-  connect(bit_btn1_, &QPushButton::clicked, this, &MainWindow::BitBtn1Click);
+  exit_button_ = new QPushButton(QStringLiteral("Exit"), this);
+  exit_button_->setObjectName(QStringLiteral("BitBtn1"));
+  exit_button_->setGeometry(112, 112, 113, 25);
+  exit_button_->setToolTip(QStringLiteral("Close"));
+  connect(exit_button_, &QPushButton::clicked, this, &MainWindow::ExitClick);
 
-  setTabOrder(button1_, button2_);
-  setTabOrder(button2_, bit_btn1_);
-  button1_->setFocus();
+  setTabOrder(print_button_, save_pdf_button_);
+  setTabOrder(save_pdf_button_, exit_button_);
+  print_button_->setFocus();
 
-  status_bar1_ = new QStatusBar(this);
-  status_bar1_->setObjectName(QStringLiteral("StatusBar1"));
-  status_bar1_->setSizeGripEnabled(false);
-  status_bar1_->setGeometry(0, 154, 247, 19);
-  status_panel_ = new QLabel(QStringLiteral("Talvorin Solutions LLC"), status_bar1_);
+  status_bar_ = new QStatusBar(this);
+  status_bar_->setObjectName(QStringLiteral("StatusBar1"));
+  status_bar_->setSizeGripEnabled(false);
+  status_bar_->setGeometry(0, 154, 247, 19);
+  status_panel_ = new QLabel(QStringLiteral("Talvorin Solutions LLC"), status_bar_);
   status_panel_->setMinimumWidth(50);
-  status_bar1_->addWidget(status_panel_, 1);
+  status_bar_->addWidget(status_panel_, 1);
 }
 
 template <typename Command>
@@ -94,15 +94,15 @@ void MainWindow::RunCommand(Command command) {
   }
 }
 
-void MainWindow::Button1Click() {
+void MainWindow::PrintCertificateClick() {
   RunCommand([this] { commands_->PrintCertificate(recipient_name_); });
 }
 
-void MainWindow::Button2Click() {
+void MainWindow::SaveCertificateClick() {
   RunCommand([this] { commands_->SaveCertificateAsPdf(recipient_name_); });
 }
 
-void MainWindow::BitBtn1Click() { close(); }
+void MainWindow::ExitClick() { close(); }
 
 void MainWindow::ShowCentered() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

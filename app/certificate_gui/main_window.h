@@ -36,10 +36,12 @@ class MainWindow : public QWidget {
   const std::u16string& recipient_name() const { return recipient_name_; }
   certificate::CertificateCommands& commands() { return *commands_; }
 
-  QPushButton* button1() const { return button1_; }
-  QPushButton* button2() const { return button2_; }
-  QPushButton* bit_btn1() const { return bit_btn1_; }
-  QStatusBar* status_bar1() const { return status_bar1_; }
+  // The controls keep the stored form's names as object names (Button1, Button2,
+  // BitBtn1, StatusBar1) for findChild and style sheets.
+  QPushButton* print_button() const { return print_button_; }
+  QPushButton* save_pdf_button() const { return save_pdf_button_; }
+  QPushButton* exit_button() const { return exit_button_; }
+  QStatusBar* status_bar() const { return status_bar_; }
   QLabel* status_panel() const { return status_panel_; }
 
   // Shows the window centred on its screen.
@@ -49,9 +51,9 @@ class MainWindow : public QWidget {
 
  private:
   void CreateControls();
-  void Button1Click();
-  void Button2Click();
-  void BitBtn1Click();
+  void PrintCertificateClick();
+  void SaveCertificateClick();
+  void ExitClick();
   // A failure inside a command is shown and the window stays open.
   template <typename Command>
   void RunCommand(Command command);
@@ -60,10 +62,10 @@ class MainWindow : public QWidget {
   std::u16string recipient_name_;
   bool launch_accepted_ = false;
 
-  QPushButton* button1_ = nullptr;
-  QPushButton* button2_ = nullptr;
-  QPushButton* bit_btn1_ = nullptr;
-  QStatusBar* status_bar1_ = nullptr;
+  QPushButton* print_button_ = nullptr;
+  QPushButton* save_pdf_button_ = nullptr;
+  QPushButton* exit_button_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
   QLabel* status_panel_ = nullptr;
 };
 

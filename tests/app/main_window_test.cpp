@@ -45,21 +45,21 @@ TEST_F(MainWindowTest, LayoutMatchesTheDesign) {
     QRect geometry;
     const char* text;
   };
-  for (const Expected& e : {Expected{window.button1(), "Button1", QRect(24, 20, 201, 30), "Print Certificate"},
-                            Expected{window.button2(), "Button2", QRect(24, 64, 201, 30), "Save Certificate as PDF File"},
-                            Expected{window.bit_btn1(), "BitBtn1", QRect(112, 112, 113, 25), "Exit"}}) {
+  for (const Expected& e : {Expected{window.print_button(), "Button1", QRect(24, 20, 201, 30), "Print Certificate"},
+                            Expected{window.save_pdf_button(), "Button2", QRect(24, 64, 201, 30), "Save Certificate as PDF File"},
+                            Expected{window.exit_button(), "BitBtn1", QRect(112, 112, 113, 25), "Exit"}}) {
     ASSERT_NE(e.button, nullptr);
     EXPECT_EQ(e.button->objectName(), QString::fromLatin1(e.name));
     EXPECT_EQ(e.button->geometry(), e.geometry) << e.name;
     EXPECT_EQ(e.button->text(), QString::fromLatin1(e.text)) << e.name;
   }
-  EXPECT_EQ(window.bit_btn1()->toolTip(), QStringLiteral("Close"));
-  EXPECT_EQ(window.status_bar1()->geometry(), QRect(0, 154, 247, 19));
+  EXPECT_EQ(window.exit_button()->toolTip(), QStringLiteral("Close"));
+  EXPECT_EQ(window.status_bar()->geometry(), QRect(0, 154, 247, 19));
   EXPECT_EQ(window.status_panel()->text(), QStringLiteral("Talvorin Solutions LLC"));
 
   // Tab order: Button1, Button2, BitBtn1.
-  EXPECT_EQ(window.button1()->nextInFocusChain(), window.button2());
-  EXPECT_EQ(window.button2()->nextInFocusChain(), window.bit_btn1());
+  EXPECT_EQ(window.print_button()->nextInFocusChain(), window.save_pdf_button());
+  EXPECT_EQ(window.save_pdf_button()->nextInFocusChain(), window.exit_button());
 
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, KeepsTheCleanedNameAndFillsTheTemplateWithIt) {
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->text, u"ANNA MARIA");
   };
-  QTest::mouseClick(window.button1(), Qt::LeftButton);
+  QTest::mouseClick(window.print_button(), Qt::LeftButton);
   EXPECT_EQ(previews, 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, ExitClosesTheWindow) {
   MainWindow window({std::u16string(kToken) + u" x"}, kToken);
   window.ShowCentered();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::mouseClick(window.bit_btn1(), Qt::LeftButton);
+  QTest::mouseClick(window.exit_button(), Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
 }
 
@@ -126,13 +126,13 @@ TEST_F(MainWindowTest, EnterAndSpacePressTheFocusedButton) {
     window.ShowCentered();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << k.what;
-    ASSERT_EQ(QApplication::focusWidget(), window.button1()) << k.what;
+    ASSERT_EQ(QApplication::focusWidget(), window.print_button()) << k.what;
     QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
     EXPECT_EQ(previews, 1) << k.what << " on Print Certificate";
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), window.bit_btn1()) << k.what;
+    ASSERT_EQ(QApplication::focusWidget(), window.exit_button()) << k.what;
     QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
     EXPECT_FALSE(window.isVisible()) << k.what << " on Exit";
     EXPECT_EQ(previews, 1) << k.what;

@@ -218,7 +218,7 @@ class SaveFlowTest : public ::testing::Test {
   // (an engine error box leaves its text there).
   std::string ClickSave() {
     testing::internal::CaptureStderr();
-    QTest::mouseClick(window_->button2(), Qt::LeftButton);
+    QTest::mouseClick(window_->save_pdf_button(), Qt::LeftButton);
     return testing::internal::GetCapturedStderr();
   }
 
