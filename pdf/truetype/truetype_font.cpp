@@ -188,6 +188,12 @@ void TrueTypeFont::VerifyChecksums() {
     uint64_t available = std::min<uint64_t>(entry.length, file_bytes_.size() - entry.offset);
     uint32_t sum = TableChecksum(file_bytes_.Slice(entry.offset, available, "Table '" + table->TagString() + "'"));
     if (sum == entry.check_sum) continue;
+    // The head sum is taken with checkSumAdjustment as zero, but some fonts
+    // (WenQuanYi Zen Hei) store it over the table as it stands: sound as well.
+    if (table.get() == font_header_ &&
+        sum + font_header_->font_header().check_sum_adjustment == entry.check_sum) {
+      continue;
+    }
     std::string message = "Table ID \"" + table->TagString() + "\" checksum error." + std::to_string(sum) + " " +
                           std::to_string(entry.check_sum);
     if (checksum_action_ == ChecksumFaultAction::kThrowException) throw TrueTypeError(message);
