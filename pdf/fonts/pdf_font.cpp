@@ -8,6 +8,7 @@
 #include "pdf/fonts/style_simulated.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/truetype/truetype_collection.h"
+#include "platform/message_text.h"
 #include "platform/text_conversion.h"
 #include "platform/unicode_text.h"
 
@@ -148,14 +149,14 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
 }
 
 std::string PdfFont::GetFontName() const {
-  std::string name = platform::ToAnsi(source_font_.name);
+  std::string base_font = platform::ToAnsi(source_font_.name);
   if (!IsStyleSimulatedFont(source_font_)) {
     std::string suffix;
     if (source_font_.bold()) suffix += "Bold";
     if (source_font_.italic()) suffix += "Italic";
-    if (!suffix.empty()) name += "," + suffix;
+    if (!suffix.empty()) base_font += "," + suffix;
   }
-  return PdfNameText(name);
+  return PdfNameText(base_font);
 }
 
 std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {
@@ -188,13 +189,23 @@ std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {
   }
   if (!pack_font) return font_data;
 
+  // Warnings and failures name the font file: the reader only sees its bytes.
+  const std::string file = platform::EscapeControls(face_->file_path());
+  const truetype::WarningCallback shown =
+      warn ? truetype::WarningCallback(warn) : truetype::WarningCallback(truetype::PrintWarning);
   truetype::TrueTypeCollection collection(
-      warn ? truetype::WarningCallback(warn) : truetype::WarningCallback(truetype::PrintWarning),
+      [&shown, &file](const std::string& caption, const std::string& message) {
+        shown(caption, truetype::InFontFile(file, message));
+      },
       [](std::u16string_view text) { return platform::FromAnsi(platform::ToAnsi(text)); });
-  collection.Initialize(std::move(font_data));
-  // The face that was shaped, by its index: in a collection the names of the
-  // faces need not tell them apart.
-  font_data = collection.PackFace(face_index, used_alphabet_);
+  try {
+    collection.Initialize(std::move(font_data));
+    // The face that was shaped, by its index: in a collection the names of the
+    // faces need not tell them apart.
+    font_data = collection.PackFace(face_index, used_alphabet_);
+  } catch (const truetype::TrueTypeError& error) {
+    throw truetype::TrueTypeError(truetype::InFontFile(file, error.what()));
+  }
   return font_data;
 }
 
