@@ -8,6 +8,7 @@
 
 #include "pdf/box_texts.h"
 #include "pdf/document_writer.h"
+#include "pdf/object_sink.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
@@ -159,26 +160,14 @@ void ImageExporter::ExportPicture(PdfExport& exporter, report::View& view) {
   if (found != xobjects_.end()) {
     k = static_cast<std::uint32_t>(found - xobjects_.begin());
   } else {
-    DocumentWriter& writer = exporter.writer();
-    const std::uint32_t n = writer.NewObject();
+    const std::string dictionary =
+        "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8\r\n"
+        "/Filter /DCTDecode\r\n/Width " +
+        std::to_string(width) + "\r\n/Height " + std::to_string(height) + "\r\n/Length " + std::to_string(jpeg.size()) +
+        "\r\n>>";
     k = static_cast<std::uint32_t>(xobjects_.size());
+    const std::uint32_t n = exporter.sink().WriteStreamObject(dictionary, jpeg, StreamEnd::kLineEnd);
     xobjects_.push_back(PdfXObject{n, digest});
-    writer.WriteLine(ObjHeader(n));
-    writer.WriteLine("<<");
-    writer.WriteLine("/Type /XObject");
-    writer.WriteLine("/Subtype /Image");
-    writer.WriteLine("/ColorSpace /DeviceRGB");
-    writer.WriteLine("/BitsPerComponent 8");
-    writer.WriteLine("/Filter /DCTDecode");
-    writer.WriteLine("/Width " + std::to_string(width));
-    writer.WriteLine("/Height " + std::to_string(height));
-    writer.WriteLine("/Length " + std::to_string(jpeg.size()));
-    writer.WriteLine(">>");
-    writer.WriteLine("stream");
-    exporter.WriteStreamBytes(jpeg, n);
-    writer.WriteText("\r\n");
-    writer.WriteLine("endstream");
-    writer.WriteLine("endobj");
   }
   jpeg_.Trim(kKeptJpegBytes);
 

@@ -137,17 +137,8 @@ void PdfExport::ExportObject(report::ReportObject& object) {
   }
 }
 
-void PdfExport::WriteStreamBytes(std::string_view bytes, std::uint32_t object_number) {
-  if (protection_.enabled()) {
-    writer_.WriteBytes(protection_.EncryptStream(bytes, object_number));
-  } else {
-    writer_.WriteBytes(bytes);
-  }
-}
-
 std::string PdfExport::TextString(std::u16string_view text, std::uint32_t object_number) const {
-  if (!protection_.enabled()) return HexTextString(text);
-  return "(" + protection_.EncryptString(Utf16BeWithBom(text), object_number) + ")";
+  return sink_.TextString(text, object_number);
 }
 
 void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
@@ -168,24 +159,17 @@ void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
 }
 
 void PdfExport::WritePage() {
-  const std::uint32_t c = writer_.NewObject();
-  writer_.WriteLine(ObjHeader(c));
-  writer_.WriteText("<< ");
   const std::string& raw = content_.bytes();
+  std::uint32_t c = 0;
   if (settings_.compressed) {
     const std::string packed = Deflate(raw);
-    writer_.WriteLine("/Filter /FlateDecode /Length " + std::to_string(packed.size()) + " /Length1 " +
-                      std::to_string(raw.size()) + " >>");
-    writer_.WriteLine("stream");
-    WriteStreamBytes(packed, c);
-    writer_.WriteText("\r\n");
+    c = sink_.WriteStreamObject("<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " /Length1 " +
+                                    std::to_string(raw.size()) + " >>",
+                                packed, StreamEnd::kLineEnd);
   } else {
-    writer_.WriteLine("/Length " + std::to_string(raw.size()) + " >>");
-    writer_.WriteLine("stream");
-    WriteStreamBytes(raw, c);
+    // A buffer that is not empty ends with its last operator's line end.
+    c = sink_.WriteStreamObject("<< /Length " + std::to_string(raw.size()) + " >>", raw, StreamEnd::kNothing);
   }
-  writer_.WriteLine("endstream");
-  writer_.WriteLine("endobj");
   content_.Clear();
 
   for (PdfFont* font : fonts_.page_fonts()) {

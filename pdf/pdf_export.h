@@ -14,6 +14,7 @@
 #include "pdf/fonts/font_registry.h"
 #include "pdf/image_export.h"
 #include "pdf/links.h"
+#include "pdf/object_sink.h"
 #include "pdf/pdf_export_settings.h"
 #include "pdf/pdf_format.h"
 #include "report/export_filter.h"
@@ -67,8 +68,7 @@ class PdfExport : public report::ExportFilter {
 
   // The text token of an information or outline string held by the object.
   std::string TextString(std::u16string_view text, std::uint32_t object_number) const;
-  // Writes a stream's bytes, encrypted for the object when the document is protected.
-  void WriteStreamBytes(std::string_view bytes, std::uint32_t object_number);
+  ObjectSink& sink() { return sink_; }
 
   void ExportView(report::View& view);
   void DrawFrameLines(const report::View& view, const struct BoxTexts& box);
@@ -83,6 +83,7 @@ class PdfExport : public report::ExportFilter {
   PdfExportSettings settings_;
   DocumentWriter writer_;
   DocumentProtection protection_;
+  ObjectSink sink_{writer_, protection_};
   ColorCache colors_;
   PageGeometry page_;
   ContentStream content_;
