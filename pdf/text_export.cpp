@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/truetype/truetype_font.h"
+#include "pdf/vector_drawing.h"
 #include "platform/unicode_text.h"
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
@@ -62,16 +62,17 @@ char32_t CodePointAt(std::u16string_view text, std::size_t at) {
 
 // Glyph 0 is left only where no installed font has the character: say so, once a
 // character per document.
-void WarnMissing(PdfExport& exporter, std::u16string_view line, const platform::ShapedRun& run) {
+void WarnMissing(FontRegistry& fonts, const PdfFont::WarningCallback& warn, std::u16string_view line,
+                 const platform::ShapedRun& run) {
   for (const auto& g : run.glyphs) {
     if (g.glyph != 0 || g.cluster >= line.size()) continue;
     const char32_t c = CodePointAt(line, g.cluster);
-    if (!exporter.fonts().FirstMissing(c)) continue;
+    if (!fonts.FirstMissing(c)) continue;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
     const std::string text = std::string("No installed font has the character ") + code + "; it is drawn as a box.";
-    if (exporter.warn) {
-      exporter.warn("Missing character", text);
+    if (warn) {
+      warn("Missing character", text);
     } else {
       truetype::PrintWarning("Missing character", text);
     }
@@ -81,7 +82,7 @@ void WarnMissing(PdfExport& exporter, std::u16string_view line, const platform::
 // The text operators of one line: glyphs of the memo's font as one string, as
 // before; glyphs of fallback faces in their own fonts, the memo's font set again
 // at the end; glyphs whose text the fonts' maps cannot give marked with their text.
-std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view line,
+std::string LineText(FontRegistry& fonts, const PdfFont::WarningCallback& warn, PdfFont& font, std::u16string_view line,
                      const std::vector<platform::ShapedRun>& runs, int size) {
   struct Part {
     PdfFont* font;
@@ -92,10 +93,10 @@ std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view lin
   for (const auto& run : runs) {
     PdfFont* run_font = &font;
     if (run.face != nullptr && run.face != &font.face()) {
-      run_font = &exporter.fonts().FallbackFont(*run.face);
-      exporter.fonts().OfferToPages(*run_font);
+      run_font = &fonts.FallbackFont(*run.face);
+      fonts.OfferToPages(*run_font);
     }
-    WarnMissing(exporter, line, run);
+    WarnMissing(fonts, warn, line, run);
     pieces.clear();
     run_font->RemapRun(line, run, pieces);
     for (auto& piece : pieces) {
@@ -127,10 +128,11 @@ std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view lin
 }
 
 // Rotation, ruled underlines and the lines of text; runs under both locks.
-void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, report::DrawText& layout) {
-  auto& out = exporter.content();
-  auto& colors = exporter.colors();
-  const PageGeometry& g = exporter.page();
+void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
+               report::MemoView& memo, BoxTexts& box, report::DrawText& layout) {
+  auto& out = page.content;
+  auto& colors = page.colors;
+  const PageGeometry& g = page.geometry;
   const Real fw = memo.frame.width;
 
   if (memo.highlight.active && memo.highlight.has_font) {
@@ -146,7 +148,7 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
     out.Write(colors.PdfColor(memo.color) + " rg\r\n" + box.xl + " " + box.yb + " " + box.bw + " " + box.bh +
               " re\r\nf\r\n");
   }
-  exporter.DrawFrameLines(memo, box);
+  DrawFrameLines(page, memo, box);
 
   const std::vector<std::u16string> lines = layout.lines();
   const report::MemoPlacement<Real> place{memo, lh, static_cast<int>(lines.size())};
@@ -168,7 +170,6 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
   }
 
   if (lines.empty()) return;
-  auto& fonts = exporter.fonts();
   const int k = fonts.FindPageFont(memo.font);
   PdfFont& font = *fonts.page_fonts()[static_cast<std::size_t>(k)];
   const bool simulated = IsStyleSimulatedFont(memo.font);
@@ -206,7 +207,7 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
     // The layout object has just shaped this very line; with the same face that is
     // exactly what the font's own shaper would give.
     const auto* shaped = layout.LastShaped(line, font.face(), memo.rtl_reading);
-    out.Write(LineText(exporter, font, line, shaped ? *shaped : font.Shape(line, memo.rtl_reading), size) +
+    out.Write(LineText(fonts, warn, font, line, shaped ? *shaped : font.Shape(line, memo.rtl_reading), size) +
               "ET\r\n");
     if (sb) out.Write("0 Tr\r\n");
     const Real end_x = xpt + Real(0.75) * w;
@@ -226,10 +227,11 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
 
 }  // namespace
 
-void ExportMemo(PdfExport& exporter, report::MemoView& memo, BoxTexts box) {
-  auto& out = exporter.content();
-  auto& colors = exporter.colors();
-  const PageGeometry& g = exporter.page();
+void ExportMemo(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
+                report::MemoView& memo, BoxTexts box) {
+  auto& out = page.content;
+  auto& colors = page.colors;
+  const PageGeometry& g = page.geometry;
   const Real left = memo.abs_left, top = memo.abs_top, width = memo.width, height = memo.height;
   const Real fw = memo.frame.width;
 
@@ -254,7 +256,7 @@ void ExportMemo(PdfExport& exporter, report::MemoView& memo, BoxTexts box) {
   {
     report::DrawText& layout = report::DrawText::Shared();
     TextLocks locks(layout);
-    WriteText(exporter, memo, box, layout);
+    WriteText(page, fonts, warn, memo, box, layout);
   }
   out.Write("Q\r\n");
 }

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "pdf/pdf_export.h"
-
 namespace kx::pdf {
 
 namespace {
@@ -34,8 +32,8 @@ PointPt ArrowBase(PointPt tip, PointPt other, Real a) {
   return {tip.x, y};
 }
 
-void ArrowHead(PdfExport& exporter, const report::LineView& line, PointPt tip, PointPt other) {
-  auto& out = exporter.content();
+void ArrowHead(const PageContext& page, const report::LineView& line, PointPt tip, PointPt other) {
+  auto& out = page.content;
   const Real a = Real(0.75) * line.arrow_length;
   const Real b = Real(0.75) * line.arrow_width;
   const PointPt base = ArrowBase(tip, other, a);
@@ -54,7 +52,7 @@ void ArrowHead(PdfExport& exporter, const report::LineView& line, PointPt tip, P
   out.WriteLine(PdfDash(line.frame.style, line.frame.width));
   out.WriteLine(Pt(p1) + " m\r\n" + Pt(tip) + " l\r\n" + Pt(p2) + " l");
   if (line.arrow_solid) {
-    out.WriteLine("1 j\r\n" + exporter.colors().PdfColor(line.frame.color) + " rg\r\nb");
+    out.WriteLine("1 j\r\n" + page.colors.PdfColor(line.frame.color) + " rg\r\nb");
   } else {
     out.WriteLine("S");
   }
@@ -65,17 +63,17 @@ struct Preamble {
   std::string fc, w, vc;
 };
 
-Preamble MakePreamble(PdfExport& exporter, const report::View& view) {
+Preamble MakePreamble(const PageContext& page, const report::View& view) {
   Preamble p;
-  p.fc = exporter.colors().PdfColor(view.frame.color);
+  p.fc = page.colors.PdfColor(view.frame.color);
   p.w = PdfNumber(Real(0.75) * view.frame.width);
-  p.vc = exporter.colors().PdfColor(view.color);
+  p.vc = page.colors.PdfColor(view.color);
   return p;
 }
 
-void RoundRectangle(PdfExport& exporter, const report::ShapeView& s) {
-  const PageGeometry& g = exporter.page();
-  auto& out = exporter.content();
+void RoundRectangle(const PageContext& page, const report::ShapeView& s) {
+  const PageGeometry& g = page.geometry;
+  auto& out = page.content;
   const Real l = s.abs_left, t = s.abs_top, r = l + Real(s.width), b = t + Real(s.height);
   const Real radius = s.curve == 0 ? 7.48L : 3.74L * s.curve;
   const Real h = radius / 2;
@@ -90,9 +88,9 @@ void RoundRectangle(PdfExport& exporter, const report::ShapeView& s) {
   out.PathCurveTo(g, l, b - h, l + h, b, l + radius, b);
 }
 
-void Ellipse(PdfExport& exporter, const report::ShapeView& s) {
-  const PageGeometry& g = exporter.page();
-  auto& out = exporter.content();
+void Ellipse(const PageContext& page, const report::ShapeView& s) {
+  const PageGeometry& g = page.geometry;
+  auto& out = page.content;
   constexpr Real k1 = 1.5522847498L, k2 = 0.4477152502L;
   const Real l = s.abs_left, t = s.abs_top;
   const Real hw = Real(s.width) / 2, hh = Real(s.height) / 2;
@@ -106,21 +104,21 @@ void Ellipse(PdfExport& exporter, const report::ShapeView& s) {
 
 }  // namespace
 
-void DrawLineView(PdfExport& exporter, const report::LineView& line, const BoxTexts& box) {
-  auto& out = exporter.content();
-  const PageGeometry& g = exporter.page();
+void DrawLineView(const PageContext& page, const report::LineView& line, const BoxTexts& box) {
+  auto& out = page.content;
+  const PageGeometry& g = page.geometry;
   out.WriteLine(PdfDash(line.frame.style, line.frame.width));
-  out.Write(exporter.colors().PdfColor(line.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * line.frame.width) +
-            " w\r\n" + box.xl + " " + box.yt + " m\r\n" + box.xr + " " + box.yb + " l\r\nS\r\n");
+  out.Write(page.colors.PdfColor(line.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * line.frame.width) + " w\r\n" +
+            box.xl + " " + box.yt + " m\r\n" + box.xr + " " + box.yb + " l\r\nS\r\n");
   const PointPt start{g.PdfX(line.abs_left), g.PdfY(line.abs_top)};
   const PointPt end{g.PdfX(Real(line.abs_left) + Real(line.width)), g.PdfY(Real(line.abs_top) + Real(line.height))};
-  if (line.arrow_start) ArrowHead(exporter, line, start, end);
-  if (line.arrow_end) ArrowHead(exporter, line, end, start);
+  if (line.arrow_start) ArrowHead(page, line, start, end);
+  if (line.arrow_end) ArrowHead(page, line, end, start);
 }
 
-void DrawShapeView(PdfExport& exporter, const report::ShapeView& shape, const BoxTexts& box) {
-  auto& out = exporter.content();
-  const PageGeometry& g = exporter.page();
+void DrawShapeView(const PageContext& page, const report::ShapeView& shape, const BoxTexts& box) {
+  auto& out = page.content;
+  const PageGeometry& g = page.geometry;
   out.WriteLine(PdfDash(shape.frame.style, shape.frame.width));
   const char* paint = shape.color == kClNone ? "S\r\n" : "B\r\n";
   const Real l = shape.abs_left, t = shape.abs_top, w = shape.width, h = shape.height;
@@ -128,27 +126,27 @@ void DrawShapeView(PdfExport& exporter, const report::ShapeView& shape, const Bo
   using report::ShapeKind;
   switch (shape.shape) {
     case ShapeKind::kRectangle: {
-      const Preamble p = MakePreamble(exporter, shape);
+      const Preamble p = MakePreamble(page, shape);
       out.Write(p.fc + " RG\r\n" + p.w + " w\r\n" + p.vc + " rg\r\n" + box.xl + " " + box.yb + " \r\n" + box.bw + " " +
                 box.bh + " re\r\n" + paint);
       break;
     }
     case ShapeKind::kRoundRectangle: {
-      const Preamble p = MakePreamble(exporter, shape);
+      const Preamble p = MakePreamble(page, shape);
       out.WriteOp(p.fc, "RG");
       out.WriteOp(p.w, "w");
       out.WriteOp(p.vc, "rg");
-      RoundRectangle(exporter, shape);
+      RoundRectangle(page, shape);
       out.WriteOp("", shape.color == kClNone ? "S" : "B");
       break;
     }
     case ShapeKind::kEllipse:
     case ShapeKind::kTriangle:
     case ShapeKind::kDiamond: {
-      const Preamble p = MakePreamble(exporter, shape);
+      const Preamble p = MakePreamble(page, shape);
       out.WriteLine(p.fc + " RG\r\n" + p.w + " w\r\n" + p.vc + " rg");
       if (shape.shape == ShapeKind::kEllipse) {
-        Ellipse(exporter, shape);
+        Ellipse(page, shape);
       } else if (shape.shape == ShapeKind::kTriangle) {
         out.WriteLine(g.PdfPoint(l + w / 2, t) + " m " + g.PdfPoint(r, b) + " l " + g.PdfPoint(l, b) + " l " +
                       g.PdfPoint(l + w / 2, t) + " l");
@@ -162,7 +160,7 @@ void DrawShapeView(PdfExport& exporter, const report::ShapeView& shape, const Bo
     case ShapeKind::kDiagonal1:
     case ShapeKind::kDiagonal2: {
       const bool rising = shape.shape == ShapeKind::kDiagonal1;
-      out.Write(exporter.colors().PdfColor(shape.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * shape.frame.width) +
+      out.Write(page.colors.PdfColor(shape.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * shape.frame.width) +
                 " w\r\n" + box.xl + " " + (rising ? box.yb : box.yt) + " m\r\n" + box.xr + " " +
                 (rising ? box.yt : box.yb) + " l\r\nS\r\n");
       break;
@@ -170,15 +168,15 @@ void DrawShapeView(PdfExport& exporter, const report::ShapeView& shape, const Bo
   }
 }
 
-void DrawCheckMark(PdfExport& exporter, const report::CheckBoxView& check) {
-  auto& out = exporter.content();
-  const PageGeometry& g = exporter.page();
+void DrawCheckMark(const PageContext& page, const report::CheckBoxView& check) {
+  auto& out = page.content;
+  const PageGeometry& g = page.geometry;
   const Real l = check.abs_left, t = check.abs_top, w = check.width, h = check.height;
   const Real r = l + w, b = t + h;
   out.WriteLine(PdfDash(report::FrameStyle::kSolid, 2 * Real(check.frame.width)));
-  const std::string fc = exporter.colors().PdfColor(check.frame.color);
+  const std::string fc = page.colors.PdfColor(check.frame.color);
   const std::string width = PdfNumber(Real(0.75) * check.frame.width * 2);
-  const std::string vc = exporter.colors().PdfColor(check.color);
+  const std::string vc = page.colors.PdfColor(check.color);
   out.WriteLine(fc + " RG\r\n" + width + " w\r\n" + vc + " rg");
   out.WriteLine(g.PdfPoint(l + w / 8, t + h / 2) + " m " + g.PdfPoint(l + w / 3, b - h / 4) + " l " +
                 g.PdfPoint(r - w / 4, t + h / 7) + " l ");
@@ -189,23 +187,22 @@ void DrawCheckMark(PdfExport& exporter, const report::CheckBoxView& check) {
   out.Write(check.color == kClNone ? "S\r\n" : "B\r\n");
 }
 
-void PageFill(PdfExport& exporter, const report::ReportPage& page) {
+void PageFill(const PageContext& page, const report::ReportPage& report_page) {
   constexpr Real kPointsPerMm = 2.8346456692913384L;
-  const PageGeometry& g = exporter.page();
-  const std::string pc = PdfPageColor(page.color);
-  const std::string left = PdfNumber(Real(page.left_margin) * kPointsPerMm);
-  const std::string bottom = PdfNumber(Real(page.bottom_margin) * kPointsPerMm);
-  const std::string right = PdfNumber(g.width - Real(page.right_margin) * kPointsPerMm);
-  const std::string top = PdfNumber(g.height - Real(page.top_margin) * kPointsPerMm);
-  exporter.content().Write(PdfNumber(0) + " w\r\n" + pc + " RG\r\n" + pc + " rg\r\n" + left + " " + bottom +
-                           " m\r\n" + right + " " + bottom + " l\r\n" + right + " " + top + " l\r\n" + left + " " +
-                           top + " l\r\nB\r\n");
+  const PageGeometry& g = page.geometry;
+  const std::string pc = PdfPageColor(report_page.color);
+  const std::string left = PdfNumber(Real(report_page.left_margin) * kPointsPerMm);
+  const std::string bottom = PdfNumber(Real(report_page.bottom_margin) * kPointsPerMm);
+  const std::string right = PdfNumber(g.width - Real(report_page.right_margin) * kPointsPerMm);
+  const std::string top = PdfNumber(g.height - Real(report_page.top_margin) * kPointsPerMm);
+  page.content.Write(PdfNumber(0) + " w\r\n" + pc + " RG\r\n" + pc + " rg\r\n" + left + " " + bottom + " m\r\n" +
+                     right + " " + bottom + " l\r\n" + right + " " + top + " l\r\n" + left + " " + top + " l\r\nB\r\n");
 }
 
-void PdfExport::DrawFrameLines(const report::View& view, const BoxTexts& box) {
+void DrawFrameLines(const PageContext& page, const report::View& view, const BoxTexts& box) {
   const auto& frame = view.frame;
   if (frame.typ == 0 || frame.color == kClNone) return;
-  content_.Write(colors_.PdfColor(frame.color) + " RG\r\n");
+  page.content.Write(page.colors.PdfColor(frame.color) + " RG\r\n");
   struct Side {
     unsigned bit;
     const report::FrameLine& line;
@@ -219,10 +216,10 @@ void PdfExport::DrawFrameLines(const report::View& view, const BoxTexts& box) {
   };
   for (const auto& side : sides) {
     if (!(frame.typ & side.bit)) continue;
-    content_.Write(colors_.PdfColor(side.line.color) + " RG\r\n");
-    content_.WriteLine(PdfDash(side.line.style, side.line.width));
-    content_.Write(PdfNumber(Real(0.75) * side.line.width) + " w\r\n");
-    content_.Write(side.path);
+    page.content.Write(page.colors.PdfColor(side.line.color) + " RG\r\n");
+    page.content.WriteLine(PdfDash(side.line.style, side.line.width));
+    page.content.Write(PdfNumber(Real(0.75) * side.line.width) + " w\r\n");
+    page.content.Write(side.path);
   }
 }
 

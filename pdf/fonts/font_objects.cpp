@@ -7,7 +7,6 @@
 #include "pdf/deflate.h"
 #include "pdf/fonts/font_registry.h"
 #include "pdf/object_sink.h"
-#include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
 
 namespace kx::pdf {
@@ -77,20 +76,21 @@ std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
 
 }  // namespace
 
-void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
-  auto& w = exporter.writer();
-  const bool embedded = exporter.settings().embedded_fonts;
+void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& settings,
+                                    const PdfFont::WarningCallback& warn, PdfFont& font) {
+  auto& w = sink.writer();
+  const bool embedded = settings.embedded_fonts;
   const std::string n = font.GetFontName();
 
   std::uint32_t file = 0;
   bool cff = false;
   if (embedded) {
-    font.GetFontFile(exporter.warn);
+    font.GetFontFile(warn);
     cff = font.font_file_format == PdfFont::FontFileFormat::kCidCff;
   }
   if (embedded && font.font_file_format != PdfFont::FontFileFormat::kNone) {
     const std::vector<std::uint8_t>& data = font.font_data;
-    file = WriteFontStream(exporter.sink(), exporter.settings().compressed,
+    file = WriteFontStream(sink, settings.compressed,
                            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
                            StreamEnd::kLineEnd, cff);
   }
@@ -121,7 +121,7 @@ void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
 
   // The map's own last line end stands before "endstream" when it is not compressed.
   const std::uint32_t to_unicode =
-      WriteFontStream(exporter.sink(), exporter.settings().compressed, ToUnicodeCMap(font, n), StreamEnd::kNothing);
+      WriteFontStream(sink, settings.compressed, ToUnicodeCMap(font, n), StreamEnd::kNothing);
 
   const std::uint32_t system_info = w.NewObject();
   w.WriteLine(ObjHeader(system_info));
