@@ -173,12 +173,13 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   used_xobjects_.push_back(k);
   const PageGeometry& g = page.geometry;
   ContentStream& content = page.content;
-  content.WriteLine("q");
-  content.WriteLine(PdfNumber(rw * Real(0.75)) + " 0 0 " + PdfNumber(rh * Real(0.75)) + " " +
-                    PdfNumber(g.PdfX(Real(view.abs_left) - ox)) + " " +
-                    PdfNumber(g.PdfY(Real(view.abs_top) - oy + rh)) + " cm");
-  content.WriteLine("/Im" + std::to_string(k) + " Do");
-  content.WriteLine("Q");
+  content.WriteOp("", "q");
+  content.WriteOp(PdfNumber(rw * kPointsPerPixel) + " 0 0 " + PdfNumber(rh * kPointsPerPixel) + " " +
+                      PdfNumber(g.PdfX(Real(view.abs_left) - ox)) + " " +
+                      PdfNumber(g.PdfY(Real(view.abs_top) - oy + rh)),
+                  "cm");
+  content.WriteOp("/Im" + std::to_string(k), "Do");
+  content.WriteOp("", "Q");
 
   frame_hold.Release();
   DrawFrameLines(page, view, BoxTexts::Of(view, g));

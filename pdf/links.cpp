@@ -136,7 +136,7 @@ std::uint32_t Links::WriteOutline(ObjectSink& sink, const PageSelection& selecti
       }
       // A page that is not in the document (a cancelled export) gets no destination.
       if (const auto position = pages.Position(node.dest)) {
-        const Real y = pages.height(*position) - Real(node.top) * Real(0.75);
+        const Real y = pages.height(*position) - Real(node.top) * kPointsPerPixel;
         writer.WriteLine("/Dest [" + ObjRef(pages.object(*position)) + " /XYZ 0 " + std::to_string(RoundHalfEven(y)) +
                          " 0]");
       }

@@ -120,8 +120,8 @@ void PdfExport::BeginPage(report::ReportPage& page, int index) {
   images_.BeginPageImages();
   // Report pixels per millimetre in extended precision, as the designer's constant.
   constexpr Real kPixelsPerMm = 3.77953L;
-  page_.width = Real(page.paper_width) * kPixelsPerMm * Real(0.75);
-  page_.height = Real(page.paper_height) * kPixelsPerMm * Real(0.75);
+  page_.width = Real(page.paper_width) * kPixelsPerMm * kPointsPerPixel;
+  page_.height = Real(page.paper_height) * kPixelsPerMm * kPointsPerPixel;
   pages_.BeginPage(index, page_.height);
   page_.margin_left = Real(page.left_margin) * 0.05L;
   page_.margin_top = Real(page.top_margin) * 0.05L;
