@@ -16,8 +16,8 @@ struct BoxTexts {
             PdfNumber(g.PdfY(view.abs_top)),
             PdfNumber(g.PdfX(Real(view.abs_left) + Real(view.width))),
             PdfNumber(g.PdfY(Real(view.abs_top) + Real(view.height))),
-            PdfNumber(Real(0.75) * view.width),
-            PdfNumber(Real(0.75) * view.height)};
+            PdfNumber(kPointsPerPixel * view.width),
+            PdfNumber(kPointsPerPixel * view.height)};
   }
   // The link rectangle: left x, bottom y, right x, top y.
   std::string Rect() const { return xl + " " + yb + " " + xr + " " + yt; }

@@ -5,8 +5,12 @@
 #include <string_view>
 
 #include "pdf/pdf_format.h"
+#include "report/frame.h"
 
 namespace kx::pdf {
+
+// Report pixels are 1/96 inch, page points 1/72.
+inline constexpr Real kPointsPerPixel = 0.75L;
 
 // The current page: its size in points and the small offsets its margins add.
 struct PageGeometry {
@@ -15,20 +19,24 @@ struct PageGeometry {
   Real margin_left = 0;
   Real margin_top = 0;
 
-  Real PdfX(Real x) const { return Real(0.75) * x + margin_left; }
-  Real PdfY(Real y) const { return (height - margin_top) - Real(0.75) * y; }
+  Real PdfX(Real x) const { return kPointsPerPixel * x + margin_left; }
+  Real PdfY(Real y) const { return (height - margin_top) - kPointsPerPixel * y; }
   std::string PdfPoint(Real x, Real y) const { return PdfNumber(PdfX(x)) + " " + PdfNumber(PdfY(y)); }
 };
 
+// Every operator of a page goes through here, so that the page's spacing and line ends
+// are decided in one place.
 class ContentStream {
  public:
-  void Write(std::string_view text) { bytes_.append(text); }
-  void WriteLine(std::string_view text) {
-    bytes_.append(text);
-    bytes_.append("\r\n");
-  }
   // Operands, a blank and the operator as one line; either part may be empty.
   void WriteOp(std::string_view operands, std::string_view op);
+  // Operands, a blank, the operator and a blank, leaving the line open for the next
+  // operator (paths drawn on one line).
+  void AppendOp(std::string_view operands, std::string_view op);
+  // Ends the line that AppendOp left open.
+  void EndLine() { bytes_.append("\r\n"); }
+  // The dash pattern of a frame style at a width in report pixels.
+  void SetDash(report::FrameStyle style, Real width) { WriteLine(PdfDash(style, width)); }
 
   void PathMoveTo(const PageGeometry& g, Real x, Real y) { WriteOp(g.PdfPoint(x, y), "m"); }
   void PathLineTo(const PageGeometry& g, Real x, Real y) { WriteOp(g.PdfPoint(x, y), "l"); }
@@ -40,6 +48,11 @@ class ContentStream {
   void Clear() { bytes_.clear(); }
 
  private:
+  void WriteLine(std::string_view text) {
+    bytes_.append(text);
+    bytes_.append("\r\n");
+  }
+
   std::string bytes_;
 };
 
@@ -53,6 +66,15 @@ inline void ContentStream::WriteOp(std::string_view operands, std::string_view o
     bytes_ += ' ';
     WriteLine(op);
   }
+}
+
+inline void ContentStream::AppendOp(std::string_view operands, std::string_view op) {
+  if (!operands.empty()) {
+    bytes_.append(operands);
+    bytes_ += ' ';
+  }
+  bytes_.append(op);
+  bytes_ += ' ';
 }
 
 }  // namespace kx::pdf

@@ -8,10 +8,11 @@
 
 #include "pdf/box_texts.h"
 #include "pdf/document_writer.h"
+#include "pdf/object_sink.h"
 #include "pdf/pdf_error.h"
-#include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/security/md5.h"
+#include "pdf/vector_drawing.h"
 
 namespace kx::pdf {
 
@@ -114,12 +115,12 @@ void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view,
   encoder.Finish();
 }
 
-void ImageExporter::ExportPicture(PdfExport& exporter, report::View& view) {
+void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, const PdfExportSettings& settings,
+                                  report::ViewPainter* painter, report::View& view) {
   if (!(view.width > 0) || !(view.height > 0)) return;
-  const auto& settings = exporter.settings();
   FrameWidthHold frame_hold(view);
 
-  const report::RealBounds bounds = exporter.painter ? exporter.painter->GetRealBounds(view) : OwnBox(view);
+  const report::RealBounds bounds = painter ? painter->GetRealBounds(view) : OwnBox(view);
   const Real rw = Real(bounds.right) - Real(bounds.left);
   const Real rh = Real(bounds.bottom) - Real(bounds.top);
   const Real ox = Overhang(rw, view.width, view.abs_left, bounds.left, bounds.right);
@@ -149,8 +150,7 @@ void ImageExporter::ExportPicture(PdfExport& exporter, report::View& view) {
   const double offset_x = static_cast<double>(shift_x - Nearest((Real(view.abs_left) - ox) * scale));
   const double offset_y = static_cast<double>(-Nearest((Real(view.abs_top) - oy) * scale));
 
-  RenderJpeg(exporter.painter, view, width, height, scale, offset_x, offset_y,
-             is_bar_code ? kBarCodeQuality : kPictureQuality);
+  RenderJpeg(painter, view, width, height, scale, offset_x, offset_y, is_bar_code ? kBarCodeQuality : kPictureQuality);
   const std::string_view jpeg = jpeg_.view();
   const security::Md5Digest digest = security::Md5Of(jpeg);
 
@@ -159,41 +159,30 @@ void ImageExporter::ExportPicture(PdfExport& exporter, report::View& view) {
   if (found != xobjects_.end()) {
     k = static_cast<std::uint32_t>(found - xobjects_.begin());
   } else {
-    DocumentWriter& writer = exporter.writer();
-    const std::uint32_t n = writer.NewObject();
+    const std::string dictionary =
+        "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8\r\n"
+        "/Filter /DCTDecode\r\n/Width " +
+        std::to_string(width) + "\r\n/Height " + std::to_string(height) + "\r\n/Length " + std::to_string(jpeg.size()) +
+        "\r\n>>";
     k = static_cast<std::uint32_t>(xobjects_.size());
+    const std::uint32_t n = sink.WriteStreamObject(dictionary, jpeg, StreamEnd::kLineEnd);
     xobjects_.push_back(PdfXObject{n, digest});
-    writer.WriteLine(ObjHeader(n));
-    writer.WriteLine("<<");
-    writer.WriteLine("/Type /XObject");
-    writer.WriteLine("/Subtype /Image");
-    writer.WriteLine("/ColorSpace /DeviceRGB");
-    writer.WriteLine("/BitsPerComponent 8");
-    writer.WriteLine("/Filter /DCTDecode");
-    writer.WriteLine("/Width " + std::to_string(width));
-    writer.WriteLine("/Height " + std::to_string(height));
-    writer.WriteLine("/Length " + std::to_string(jpeg.size()));
-    writer.WriteLine(">>");
-    writer.WriteLine("stream");
-    exporter.WriteStreamBytes(jpeg, n);
-    writer.WriteText("\r\n");
-    writer.WriteLine("endstream");
-    writer.WriteLine("endobj");
   }
   jpeg_.Trim(kKeptJpegBytes);
 
   used_xobjects_.push_back(k);
-  const PageGeometry& g = exporter.page();
-  ContentStream& content = exporter.content();
-  content.WriteLine("q");
-  content.WriteLine(PdfNumber(rw * Real(0.75)) + " 0 0 " + PdfNumber(rh * Real(0.75)) + " " +
-                    PdfNumber(g.PdfX(Real(view.abs_left) - ox)) + " " +
-                    PdfNumber(g.PdfY(Real(view.abs_top) - oy + rh)) + " cm");
-  content.WriteLine("/Im" + std::to_string(k) + " Do");
-  content.WriteLine("Q");
+  const PageGeometry& g = page.geometry;
+  ContentStream& content = page.content;
+  content.WriteOp("", "q");
+  content.WriteOp(PdfNumber(rw * kPointsPerPixel) + " 0 0 " + PdfNumber(rh * kPointsPerPixel) + " " +
+                      PdfNumber(g.PdfX(Real(view.abs_left) - ox)) + " " +
+                      PdfNumber(g.PdfY(Real(view.abs_top) - oy + rh)),
+                  "cm");
+  content.WriteOp("/Im" + std::to_string(k), "Do");
+  content.WriteOp("", "Q");
 
   frame_hold.Release();
-  exporter.DrawFrameLines(view, BoxTexts::Of(view, g));
+  DrawFrameLines(page, view, BoxTexts::Of(view, g));
 }
 
 void ImageExporter::WriteImageResources(DocumentWriter& writer) const {

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "pdf/jpeg_encoder.h"
+#include "pdf/object_sink.h"
+#include "pdf/page_context.h"
+#include "pdf/pdf_export_settings.h"
 #include "report/report_object.h"
 #include "report/view_painter.h"
 
 namespace kx::pdf {
 
-class PdfExport;
 class DocumentWriter;
 
 struct PdfXObject {
@@ -41,7 +43,10 @@ inline constexpr int kDefaultBandRows = 32;
 class ImageExporter {
  public:
   void BeginPageImages() { used_xobjects_.clear(); }
-  void ExportPicture(PdfExport& exporter, report::View& view);
+  // Paints the view with `painter` (none: white), stores the image in the document once and
+  // places it on the page with the view's frame lines over it.
+  void ExportPicture(const PageContext& page, ObjectSink& sink, const PdfExportSettings& settings,
+                     report::ViewPainter* painter, report::View& view);
   // The page's "/XObject << ... >>" line when the page placed images.
   void WriteImageResources(DocumentWriter& writer) const;
   void EndPageImages();

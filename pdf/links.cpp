@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "pdf/document_writer.h"
-#include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
 #include "platform/text_conversion.h"
 #include "report/page_range.h"
@@ -19,17 +18,6 @@ namespace kx::pdf {
 namespace {
 
 std::int32_t RoundHalfEven(Real v) { return static_cast<std::int32_t>(std::nearbyintl(v)); }
-
-// The pages this export covers, as the engine selects them.
-report::PageRange ExportedRange(const PdfExport& exporter) {
-  const int total = exporter.report ? static_cast<int>(exporter.report->prepared_pages().size()) : 0;
-  return report::PageRange(exporter.filter().page_numbers, total);
-}
-
-bool WillBeExported(const PdfExport& exporter, int report_page) {
-  const int total = exporter.report ? static_cast<int>(exporter.report->prepared_pages().size()) : 0;
-  return report_page >= 0 && report_page < total && ExportedRange(exporter).Contains(report_page + 1);
-}
 
 struct OutlineNode {
   std::uint32_t number = 0;
@@ -66,25 +54,18 @@ void BuildLevel(report::Outline& outline, const report::PageRange& pages, Outlin
 
 }  // namespace
 
-std::optional<std::size_t> ExportedPosition(const PdfExport& exporter, int report_page) {
-  const auto& indexes = exporter.page_indexes();
-  for (std::size_t p = 0; p < indexes.size() && p < exporter.page_refs().size(); ++p) {
-    if (indexes[p] == report_page) return p;
-  }
-  return std::nullopt;
-}
-
-void Links::RecordLink(PdfExport& exporter, const std::u16string& url, const std::string& rect) {
+void Links::RecordLink(ObjectSink& sink, const PageGeometry& page, const PageSelection& selection,
+                       const std::u16string& url, const std::string& rect) {
   if (url.empty()) return;
   PdfAnnot annot;
   annot.rect = rect;
   const bool jump = url[0] == u'#' || url[0] == u'@';
   if (url[0] == u'#') {
-    if (!exporter.report) return;
-    const auto anchor = exporter.report->anchors.FindAnchor(url.substr(1));
+    if (!selection.report()) return;
+    const auto anchor = selection.report()->anchors.FindAnchor(url.substr(1));
     if (!anchor) return;
     annot.dest_page = anchor->page;
-    annot.dest_y = RoundHalfEven(exporter.page().PdfY(anchor->top));
+    annot.dest_y = RoundHalfEven(page.PdfY(anchor->top));
   } else if (url[0] == u'@') {
     const std::u16string rest = url.substr(1);
     const std::string number(rest.begin(), rest.end());
@@ -93,17 +74,17 @@ void Links::RecordLink(PdfExport& exporter, const std::u16string& url, const std
     }
     // Page numbers outside the report (INT_MIN among them) are jumps to nowhere, dropped below.
     annot.dest_page = static_cast<int>(std::max<std::int64_t>(std::int64_t{report::StrToInt(number)} - 1, -1));
-    annot.dest_y = RoundHalfEven(exporter.page().PdfY(0));
+    annot.dest_y = RoundHalfEven(page.PdfY(0));
   }
-  if (jump && !WillBeExported(exporter, annot.dest_page)) return;
+  if (jump && !selection.Contains(annot.dest_page)) return;
 
-  annot.number = exporter.writer().NewObject();
+  annot.number = sink.NewObject();
   page_annots_ += ObjRef(annot.number) + "\r\n";
   if (!jump) {
-    if (!exporter.protection().enabled()) {
+    if (!sink.encrypts()) {
       annot.hyperlink = LinkString(url);
     } else {
-      annot.hyperlink = "(" + exporter.protection().EncryptString(UriBytes(url), annot.number) + ")";
+      annot.hyperlink = sink.EncryptedLiteral(UriBytes(url), annot.number);
     }
   }
   annots_.push_back(std::move(annot));
@@ -117,15 +98,15 @@ void Links::WriteAnnotsEntry(DocumentWriter& writer) {
   page_annots_.clear();
 }
 
-std::uint32_t Links::WriteOutline(PdfExport& exporter) {
-  if (!exporter.report) return 0;
-  auto& outline = exporter.report->outline;
-  DocumentWriter& writer = exporter.writer();
+std::uint32_t Links::WriteOutline(ObjectSink& sink, const PageSelection& selection, const PageRecords& pages) {
+  if (!selection.report()) return 0;
+  auto& outline = selection.report()->outline;
+  DocumentWriter& writer = sink.writer();
   OutlineNode root;
   outline.LevelRoot();
   std::uint32_t v = writer.ObjectCount() + 1;
   root.number = v;
-  BuildLevel(outline, ExportedRange(exporter), root, v);
+  BuildLevel(outline, selection.Range(), root, v);
   outline.LevelRoot();
   if (root.count_tree < 1) return 0;
 
@@ -145,7 +126,7 @@ std::uint32_t Links::WriteOutline(PdfExport& exporter) {
       const std::uint32_t n = writer.NewObject();
       writer.WriteLine(ObjHeader(n));
       writer.WriteLine("<<");
-      writer.WriteLine("/Title " + exporter.TextString(node.title, n));
+      writer.WriteLine("/Title " + sink.TextString(node.title, n));
       writer.WriteLine("/Parent " + ObjRef(parent.number));
       if (i > 0) writer.WriteLine("/Prev " + ObjRef(parent.children[i - 1]->number));
       if (i + 1 < parent.children.size()) writer.WriteLine("/Next " + ObjRef(parent.children[i + 1]->number));
@@ -155,10 +136,10 @@ std::uint32_t Links::WriteOutline(PdfExport& exporter) {
         writer.WriteLine("/Count " + std::to_string(node.count));
       }
       // A page that is not in the document (a cancelled export) gets no destination.
-      if (const auto position = ExportedPosition(exporter, node.dest)) {
-        const Real y = exporter.page_heights().at(*position) - Real(node.top) * Real(0.75);
-        writer.WriteLine("/Dest [" + ObjRef(exporter.page_refs().at(*position)) + " /XYZ 0 " +
-                         std::to_string(RoundHalfEven(y)) + " 0]");
+      if (const auto position = pages.Position(node.dest)) {
+        const Real y = pages.height(*position) - Real(node.top) * kPointsPerPixel;
+        writer.WriteLine("/Dest [" + ObjRef(pages.object(*position)) + " /XYZ 0 " + std::to_string(RoundHalfEven(y)) +
+                         " 0]");
       }
       writer.WriteLine(">>");
       writer.WriteLine("endobj");
@@ -169,14 +150,14 @@ std::uint32_t Links::WriteOutline(PdfExport& exporter) {
   return root_number;
 }
 
-void Links::WriteAnnotations(PdfExport& exporter) {
-  DocumentWriter& writer = exporter.writer();
+void Links::WriteAnnotations(ObjectSink& sink, const PageRecords& pages) {
+  DocumentWriter& writer = sink.writer();
   for (const PdfAnnot& annot : annots_) {
     writer.SetObjectOffset(annot.number);
     writer.WriteLine(ObjHeader(annot.number));
     std::optional<std::size_t> position;
     if (annot.hyperlink.empty()) {
-      position = ExportedPosition(exporter, annot.dest_page);
+      position = pages.Position(annot.dest_page);
       if (!position) {
         // The target page was selected but never written (the export was cancelled):
         // the page already refers to this object, which therefore stays a harmless null.
@@ -198,8 +179,8 @@ void Links::WriteAnnotations(PdfExport& exporter) {
       writer.WriteLine(">>");
     } else {
       writer.WriteLine("/Border [16 16 0]");
-      writer.WriteLine("/Dest [" + ObjRef(exporter.page_refs().at(*position)) + " /XYZ null " +
-                       std::to_string(annot.dest_y) + " null]");
+      writer.WriteLine("/Dest [" + ObjRef(pages.object(*position)) + " /XYZ null " + std::to_string(annot.dest_y) +
+                       " null]");
     }
     writer.WriteLine(">>");
     writer.WriteLine("endobj");

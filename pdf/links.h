@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "pdf/content_stream.h"
+#include "pdf/object_sink.h"
+#include "pdf/page_records.h"
+
 namespace kx::pdf {
 
-class PdfExport;
 class DocumentWriter;
 
 struct PdfAnnot {
@@ -27,20 +30,19 @@ class Links {
   }
   // A web address, "#anchor" or "@page". A jump whose target page is not exported
   // makes no link at all, so one bad link does not cost the user the document.
-  void RecordLink(PdfExport& exporter, const std::u16string& url, const std::string& rect);
+  // `page` is the geometry of the page the link stands on.
+  void RecordLink(ObjectSink& sink, const PageGeometry& page, const PageSelection& selection, const std::u16string& url,
+                  const std::string& rect);
   // "/Annots [" ... "]" when the page has links; empties the page's list.
   void WriteAnnotsEntry(DocumentWriter& writer);
   // Returns the outline root's object number, or 0 when no item was written.
-  std::uint32_t WriteOutline(PdfExport& exporter);
-  void WriteAnnotations(PdfExport& exporter);
+  std::uint32_t WriteOutline(ObjectSink& sink, const PageSelection& selection, const PageRecords& pages);
+  void WriteAnnotations(ObjectSink& sink, const PageRecords& pages);
   bool has_annotations() const { return !annots_.empty(); }
 
  private:
   std::vector<PdfAnnot> annots_;
   std::string page_annots_;
 };
-
-// The export position of the page that shows a report page, if it was exported.
-std::optional<std::size_t> ExportedPosition(const PdfExport& exporter, int report_page);
 
 }  // namespace kx::pdf

@@ -7,9 +7,11 @@
 #include <exception>
 #include <filesystem>
 
+#include "pdf/box_texts.h"
 #include "pdf/deflate.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
+#include "pdf/text_export.h"
 #include "pdf/vector_drawing.h"
 #include "platform/desktop_open.h"
 #include "platform/guid.h"
@@ -67,6 +69,11 @@ bool HandlingFailure() {
   }
 }
 
+bool TakesTextRoad(const report::MemoView& memo, bool html_tags) {
+  if (!report::IsSolidOrClear(memo.brush_style)) return false;
+  return !(memo.allow_html_tags && html_tags && memo.text.find(u'<') != std::u16string::npos);
+}
+
 }  // namespace
 
 bool PdfExport::Start() {
@@ -96,9 +103,7 @@ void PdfExport::ClearDocumentState() {
   images_.BlankCache();
   fonts_.Clear();
   links_.Clear();
-  pages_ref_.clear();
-  page_heights_.clear();
-  page_indexes_.clear();
+  pages_.Clear();
   content_.Clear();
 }
 
@@ -115,14 +120,13 @@ void PdfExport::BeginPage(report::ReportPage& page, int index) {
   images_.BeginPageImages();
   // Report pixels per millimetre in extended precision, as the designer's constant.
   constexpr Real kPixelsPerMm = 3.77953L;
-  page_.width = Real(page.paper_width) * kPixelsPerMm * Real(0.75);
-  page_.height = Real(page.paper_height) * kPixelsPerMm * Real(0.75);
-  page_heights_.push_back(page_.height);
-  page_indexes_.push_back(index);
+  page_.width = Real(page.paper_width) * kPixelsPerMm * kPointsPerPixel;
+  page_.height = Real(page.paper_height) * kPixelsPerMm * kPointsPerPixel;
+  pages_.BeginPage(index, page_.height);
   page_.margin_left = Real(page.left_margin) * 0.05L;
   page_.margin_top = Real(page.top_margin) * 0.05L;
   content_.Clear();
-  if (page.color != report::kClNone) PageFill(*this, page);
+  if (page.color != report::kClNone) PageFill(page_context_, page);
 }
 
 void PdfExport::ExportObject(report::ReportObject& object) {
@@ -137,17 +141,29 @@ void PdfExport::ExportObject(report::ReportObject& object) {
   }
 }
 
-void PdfExport::WriteStreamBytes(std::string_view bytes, std::uint32_t object_number) {
-  if (protection_.enabled()) {
-    writer_.WriteBytes(protection_.EncryptStream(bytes, object_number));
-  } else {
-    writer_.WriteBytes(bytes);
-  }
-}
+void PdfExport::ExportView(report::View& view) {
+  const BoxTexts box = BoxTexts::Of(view, page_);
+  links_.RecordLink(sink_, page_, Selection(), view.url, box.Rect());
 
-std::string PdfExport::TextString(std::u16string_view text, std::uint32_t object_number) const {
-  if (!protection_.enabled()) return HexTextString(text);
-  return "(" + protection_.EncryptString(Utf16BeWithBom(text), object_number) + ")";
+  if (auto* memo = dynamic_cast<report::MemoView*>(&view); memo && TakesTextRoad(*memo, settings_.html_tags)) {
+    ExportMemo(page_context_, fonts_, warn, *memo, box);
+    return;
+  }
+  if (auto* line = dynamic_cast<report::LineView*>(&view)) {
+    DrawLineView(page_context_, *line, box);
+    return;
+  }
+  if (auto* shape = dynamic_cast<report::ShapeView*>(&view)) {
+    DrawShapeView(page_context_, *shape, box);
+    return;
+  }
+  if (auto* check = dynamic_cast<report::CheckBoxView*>(&view)) {
+    if (check->checked) DrawCheckMark(page_context_, *check);
+    return;
+  }
+  if (view.height > 0 && view.width > 0 && (view.name != "_pagebackground" || settings_.background)) {
+    images_.ExportPicture(page_context_, sink_, settings_, painter, view);
+  }
 }
 
 void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
@@ -168,24 +184,17 @@ void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
 }
 
 void PdfExport::WritePage() {
-  const std::uint32_t c = writer_.NewObject();
-  writer_.WriteLine(ObjHeader(c));
-  writer_.WriteText("<< ");
   const std::string& raw = content_.bytes();
+  std::uint32_t c = 0;
   if (settings_.compressed) {
     const std::string packed = Deflate(raw);
-    writer_.WriteLine("/Filter /FlateDecode /Length " + std::to_string(packed.size()) + " /Length1 " +
-                      std::to_string(raw.size()) + " >>");
-    writer_.WriteLine("stream");
-    WriteStreamBytes(packed, c);
-    writer_.WriteText("\r\n");
+    c = sink_.WriteStreamObject("<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " /Length1 " +
+                                    std::to_string(raw.size()) + " >>",
+                                packed, StreamEnd::kLineEnd);
   } else {
-    writer_.WriteLine("/Length " + std::to_string(raw.size()) + " >>");
-    writer_.WriteLine("stream");
-    WriteStreamBytes(raw, c);
+    // A buffer that is not empty ends with its last operator's line end.
+    c = sink_.WriteStreamObject("<< /Length " + std::to_string(raw.size()) + " >>", raw, StreamEnd::kNothing);
   }
-  writer_.WriteLine("endstream");
-  writer_.WriteLine("endobj");
   content_.Clear();
 
   for (PdfFont* font : fonts_.page_fonts()) {
@@ -195,7 +204,7 @@ void PdfExport::WritePage() {
   }
 
   const std::uint32_t p = writer_.NewObject();
-  pages_ref_.push_back(p);
+  pages_.FinishPage(p);
   writer_.WriteLine(ObjHeader(p));
   writer_.WriteLine("<<");
   writer_.WriteLine("/Type /Page");
@@ -238,33 +247,33 @@ void PdfExport::Finish() {
     throw PdfOutputError("The export failed; \"" + output_path_ + "\" was not written");
   }
   try {
-    for (const auto& font : fonts_.fonts()) fonts_.WriteFontObjects(*this, *font);
+    for (const auto& font : fonts_.fonts()) fonts_.WriteFontObjects(sink_, settings_, warn, *font);
 
     writer_.SetObjectOffset(1);
     writer_.WriteLine(ObjHeader(1));
     writer_.WriteLine("<<");
     writer_.WriteLine("/Type /Pages");
     writer_.WriteText("/Kids [");
-    for (auto ref : pages_ref_) writer_.WriteText(std::to_string(ref) + " 0 R ");
+    for (auto ref : pages_.objects()) writer_.WriteText(std::to_string(ref) + " 0 R ");
     writer_.WriteLine("]");
-    writer_.WriteLine("/Count " + std::to_string(pages_ref_.size()));
+    writer_.WriteLine("/Count " + std::to_string(pages_.objects().size()));
     writer_.WriteLine(">>");
     writer_.WriteLine("endobj");
 
     const std::uint32_t info = writer_.NewObject();
     writer_.WriteLine(ObjHeader(info));
     writer_.WriteLine("<<");
-    writer_.WriteLine("/Title " + TextString(settings_.title, info));
-    writer_.WriteLine("/Author " + TextString(settings_.author, info));
-    writer_.WriteLine("/Subject " + TextString(settings_.subject, info));
-    writer_.WriteLine("/Keywords " + TextString(settings_.keywords, info));
-    writer_.WriteLine("/Creator " + TextString(settings_.creator, info));
-    writer_.WriteLine("/Producer " + TextString(settings_.producer, info));
+    writer_.WriteLine("/Title " + sink_.TextString(settings_.title, info));
+    writer_.WriteLine("/Author " + sink_.TextString(settings_.author, info));
+    writer_.WriteLine("/Subject " + sink_.TextString(settings_.subject, info));
+    writer_.WriteLine("/Keywords " + sink_.TextString(settings_.keywords, info));
+    writer_.WriteLine("/Creator " + sink_.TextString(settings_.creator, info));
+    writer_.WriteLine("/Producer " + sink_.TextString(settings_.producer, info));
     const std::string date = DateText();
     if (protection_.enabled()) {
       const std::u16string wide(date.begin(), date.end());
-      writer_.WriteLine("/CreationDate " + TextString(wide, info));
-      writer_.WriteLine("/ModDate " + TextString(wide, info));
+      writer_.WriteLine("/CreationDate " + sink_.TextString(wide, info));
+      writer_.WriteLine("/ModDate " + sink_.TextString(wide, info));
     } else {
       writer_.WriteLine("/CreationDate (" + date + ")");
       writer_.WriteLine("/ModDate (" + date + ")");
@@ -272,8 +281,8 @@ void PdfExport::Finish() {
     writer_.WriteLine(">>");
     writer_.WriteLine("endobj");
 
-    const std::uint32_t outline_root = settings_.outline ? links_.WriteOutline(*this) : 0;
-    if (links_.has_annotations()) links_.WriteAnnotations(*this);
+    const std::uint32_t outline_root = settings_.outline ? links_.WriteOutline(sink_, Selection(), pages_) : 0;
+    if (links_.has_annotations()) links_.WriteAnnotations(sink_, pages_);
 
     const std::uint32_t catalog = writer_.NewObject();
     WriteCatalog(catalog, outline_root);

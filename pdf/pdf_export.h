@@ -14,6 +14,9 @@
 #include "pdf/fonts/font_registry.h"
 #include "pdf/image_export.h"
 #include "pdf/links.h"
+#include "pdf/object_sink.h"
+#include "pdf/page_context.h"
+#include "pdf/page_records.h"
 #include "pdf/pdf_export_settings.h"
 #include "pdf/pdf_format.h"
 #include "report/export_filter.h"
@@ -50,30 +53,13 @@ class PdfExport : public report::ExportFilter {
   // The file name Start settled on (DefaultPath and slave mode applied).
   const std::string& output_path() const { return output_path_; }
 
-  // --- for the drawing roads ---
-  DocumentWriter& writer() { return writer_; }
-  ContentStream& content() { return content_; }
-  const PageGeometry& page() const { return page_; }
-  ColorCache& colors() { return colors_; }
-  const DocumentProtection& protection() const { return protection_; }
-  FontRegistry& fonts() { return fonts_; }
+  // The picture road, for tuning its band size.
   ImageExporter& images() { return images_; }
-  Links& links() { return links_; }
-  // Page heights (points) and page object numbers, in export order.
-  const std::vector<Real>& page_heights() const { return page_heights_; }
-  const std::vector<std::uint32_t>& page_refs() const { return pages_ref_; }
-  // Report page index of each exported page, in export order.
-  const std::vector<int>& page_indexes() const { return page_indexes_; }
-
-  // The text token of an information or outline string held by the object.
-  std::string TextString(std::u16string_view text, std::uint32_t object_number) const;
-  // Writes a stream's bytes, encrypted for the object when the document is protected.
-  void WriteStreamBytes(std::string_view bytes, std::uint32_t object_number);
-
-  void ExportView(report::View& view);
-  void DrawFrameLines(const report::View& view, const struct BoxTexts& box);
 
  private:
+  // Sends the view down its road: text, lines, shapes, check marks or a picture.
+  void ExportView(report::View& view);
+  PageSelection Selection() { return PageSelection(report, filter().page_numbers); }
   void ClearDocumentState();
   void BeginPage(report::ReportPage& page, int index);
   void WritePage();
@@ -83,18 +69,18 @@ class PdfExport : public report::ExportFilter {
   PdfExportSettings settings_;
   DocumentWriter writer_;
   DocumentProtection protection_;
+  ObjectSink sink_{writer_, protection_};
   ColorCache colors_;
   PageGeometry page_;
   ContentStream content_;
+  const PageContext page_context_{content_, page_, colors_};
   FontRegistry fonts_;
   ImageExporter images_;
   Links links_;
 
   std::string output_path_;
   bool failed_ = false;  // a step of this export failed: nothing is committed
-  std::vector<std::uint32_t> pages_ref_;
-  std::vector<Real> page_heights_;
-  std::vector<int> page_indexes_;
+  PageRecords pages_;
 };
 
 }  // namespace kx::pdf

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_export.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/truetype/truetype_font.h"
+#include "pdf/vector_drawing.h"
 #include "platform/unicode_text.h"
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
@@ -62,27 +62,34 @@ char32_t CodePointAt(std::u16string_view text, std::size_t at) {
 
 // Glyph 0 is left only where no installed font has the character: say so, once a
 // character per document.
-void WarnMissing(PdfExport& exporter, std::u16string_view line, const platform::ShapedRun& run) {
+void WarnMissing(FontRegistry& fonts, const PdfFont::WarningCallback& warn, std::u16string_view line,
+                 const platform::ShapedRun& run) {
   for (const auto& g : run.glyphs) {
     if (g.glyph != 0 || g.cluster >= line.size()) continue;
     const char32_t c = CodePointAt(line, g.cluster);
-    if (!exporter.fonts().FirstMissing(c)) continue;
+    if (!fonts.FirstMissing(c)) continue;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
     const std::string text = std::string("No installed font has the character ") + code + "; it is drawn as a box.";
-    if (exporter.warn) {
-      exporter.warn("Missing character", text);
+    if (warn) {
+      warn("Missing character", text);
     } else {
       truetype::PrintWarning("Missing character", text);
     }
   }
 }
 
+// The font operator: the font's resource name at a size.
+void SetFont(ContentStream& out, const PdfFont& font, int size) {
+  out.WriteOp(font.name + " " + std::to_string(size), "Tf");
+}
+
 // The text operators of one line: glyphs of the memo's font as one string, as
 // before; glyphs of fallback faces in their own fonts, the memo's font set again
 // at the end; glyphs whose text the fonts' maps cannot give marked with their text.
-std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view line,
-                     const std::vector<platform::ShapedRun>& runs, int size) {
+// Everything that may fail is done before the first operator is written.
+void WriteLineText(ContentStream& out, FontRegistry& fonts, const PdfFont::WarningCallback& warn, PdfFont& font,
+                   std::u16string_view line, const std::vector<platform::ShapedRun>& runs, int size) {
   struct Part {
     PdfFont* font;
     RemapPiece piece;
@@ -92,10 +99,10 @@ std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view lin
   for (const auto& run : runs) {
     PdfFont* run_font = &font;
     if (run.face != nullptr && run.face != &font.face()) {
-      run_font = &exporter.fonts().FallbackFont(*run.face);
-      exporter.fonts().OfferToPages(*run_font);
+      run_font = &fonts.FallbackFont(*run.face);
+      fonts.OfferToPages(*run_font);
     }
-    WarnMissing(exporter, line, run);
+    WarnMissing(fonts, warn, line, run);
     pieces.clear();
     run_font->RemapRun(line, run, pieces);
     for (auto& piece : pieces) {
@@ -107,30 +114,30 @@ std::string LineText(PdfExport& exporter, PdfFont& font, std::u16string_view lin
       }
     }
   }
-  std::string text;
   PdfFont* current = &font;
   for (const Part& part : parts) {
     if (part.font != current) {
-      text += part.font->name + " " + std::to_string(size) + " Tf\r\n";
+      SetFont(out, *part.font, size);
       current = part.font;
     }
     if (part.piece.needs_actual_text) {
-      text += "/Span << /ActualText <FEFF" + HexUtf16(part.piece.actual_text) + "> >> BDC\r\n<" +
-              HexUtf16(part.piece.glyphs) + "> Tj\r\nEMC\r\n";
+      out.WriteOp("/Span << /ActualText <FEFF" + HexUtf16(part.piece.actual_text) + "> >>", "BDC");
+      out.WriteOp("<" + HexUtf16(part.piece.glyphs) + ">", "Tj");
+      out.WriteOp("", "EMC");
     } else {
-      text += "<" + HexUtf16(part.piece.glyphs) + "> Tj\r\n";
+      out.WriteOp("<" + HexUtf16(part.piece.glyphs) + ">", "Tj");
     }
   }
-  if (parts.empty()) text += "<> Tj\r\n";
-  if (current != &font) text += font.name + " " + std::to_string(size) + " Tf\r\n";
-  return text;
+  if (parts.empty()) out.WriteOp("<>", "Tj");
+  if (current != &font) SetFont(out, font, size);
 }
 
 // Rotation, ruled underlines and the lines of text; runs under both locks.
-void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, report::DrawText& layout) {
-  auto& out = exporter.content();
-  auto& colors = exporter.colors();
-  const PageGeometry& g = exporter.page();
+void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
+               report::MemoView& memo, BoxTexts& box, report::DrawText& layout) {
+  auto& out = page.content;
+  auto& colors = page.colors;
+  const PageGeometry& g = page.geometry;
   const Real fw = memo.frame.width;
 
   if (memo.highlight.active && memo.highlight.has_font) {
@@ -143,10 +150,11 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
   const Real lh = layout.LineHeight();
 
   if (memo.color != kClNone) {
-    out.Write(colors.PdfColor(memo.color) + " rg\r\n" + box.xl + " " + box.yb + " " + box.bw + " " + box.bh +
-              " re\r\nf\r\n");
+    out.WriteOp(colors.PdfColor(memo.color), "rg");
+    out.WriteOp(box.xl + " " + box.yb + " " + box.bw + " " + box.bh, "re");
+    out.WriteOp("", "f");
   }
-  exporter.DrawFrameLines(memo, box);
+  DrawFrameLines(page, memo, box);
 
   const std::vector<std::u16string> lines = layout.lines();
   const report::MemoPlacement<Real> place{memo, lh, static_cast<int>(lines.size())};
@@ -162,24 +170,26 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
     const long rules = static_cast<long>(Real(memo.height) / lh);
     for (long k = 1; k <= rules; ++k) {
       const std::string y = PdfNumber(g.PdfY(Real(memo.abs_top) + Real(memo.gap_y) + 1 + Real(k) * lh));
-      out.Write(colors.PdfColor(memo.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * fw) + " w\r\n" + box.xl + " " +
-                y + " m\r\n" + box.xr + " " + y + " l\r\nS\r\n");
+      out.WriteOp(colors.PdfColor(memo.frame.color), "RG");
+      out.WriteOp(PdfNumber(kPointsPerPixel * fw), "w");
+      out.WriteOp(box.xl + " " + y, "m");
+      out.WriteOp(box.xr + " " + y, "l");
+      out.WriteOp("", "S");
     }
   }
 
   if (lines.empty()) return;
-  auto& fonts = exporter.fonts();
   const int k = fonts.FindPageFont(memo.font);
   PdfFont& font = *fonts.page_fonts()[static_cast<std::size_t>(k)];
   const bool simulated = IsStyleSimulatedFont(memo.font);
   const bool sb = memo.font.bold() && simulated;
   const bool si = memo.font.italic() && simulated;
   const int size = memo.font.Size();
-  out.Write(fonts.fonts()[static_cast<std::size_t>(k)]->name + " " + std::to_string(size) + " Tf\r\n");
+  SetFont(out, *fonts.fonts()[static_cast<std::size_t>(k)], size);
   const report::Color tc = memo.font.color == kClNone ? 0 : memo.font.color;
-  out.Write(colors.PdfColor(tc) + " rg\r\n");
-  Real cs = Real(0.75) * memo.char_spacing;
-  if (cs != 0) out.Write(PdfNumber(cs) + " Tc\r\n");
+  out.WriteOp(colors.PdfColor(tc), "rg");
+  Real cs = kPointsPerPixel * memo.char_spacing;
+  if (cs != 0) out.WriteOp(PdfNumber(cs), "Tc");
   const Real uo = Real(0.12) * size, so = Real(0.28) * size;
   layout.SetGaps(0, memo.char_spacing, memo.line_spacing);
 
@@ -200,16 +210,22 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
       ypt = g.PdfY(pos.y);
     }
     const std::string xy = PdfNumber(xpt) + " " + PdfNumber(ypt);
-    out.Write("BT\r\n" + xy + " Td\r\n");
-    if (si) out.Write("1 0 0.3333 1 " + xy + " Tm\r\n");
-    if (sb) out.Write("2 Tr " + PdfNumber(Real(size) / 35) + " w " + colors.PdfColor(tc) + " RG\r\n");
+    out.WriteOp("", "BT");
+    out.WriteOp(xy, "Td");
+    if (si) out.WriteOp("1 0 0.3333 1 " + xy, "Tm");
+    if (sb) {
+      // Simulated bold: fill and stroke, the three operators on one line.
+      out.AppendOp("2", "Tr");
+      out.AppendOp(PdfNumber(Real(size) / 35), "w");
+      out.WriteOp(colors.PdfColor(tc), "RG");
+    }
     // The layout object has just shaped this very line; with the same face that is
     // exactly what the font's own shaper would give.
     const auto* shaped = layout.LastShaped(line, font.face(), memo.rtl_reading);
-    out.Write(LineText(exporter, font, line, shaped ? *shaped : font.Shape(line, memo.rtl_reading), size) +
-              "ET\r\n");
-    if (sb) out.Write("0 Tr\r\n");
-    const Real end_x = xpt + Real(0.75) * w;
+    WriteLineText(out, fonts, warn, font, line, shaped ? *shaped : font.Shape(line, memo.rtl_reading), size);
+    out.WriteOp("", "ET");
+    if (sb) out.WriteOp("0", "Tr");
+    const Real end_x = xpt + kPointsPerPixel * w;
     if (memo.font.style & report::kFsUnderline) {
       out.WriteOp(colors.PdfColor(tc), "RG");
       out.WriteOp(PdfNumber(Real(0.08) * size), "w");
@@ -218,45 +234,54 @@ void WriteText(PdfExport& exporter, report::MemoView& memo, BoxTexts& box, repor
       out.WriteOp("", "S");
     }
     if (memo.font.style & report::kFsStrikeOut) {
-      out.Write(colors.PdfColor(tc) + " RG\r\n" + PdfNumber(Real(0.08) * size) + " w\r\n" + PdfNumber(xpt) + " " +
-                PdfNumber(ypt + so) + " m\r\n" + PdfNumber(end_x) + " " + PdfNumber(ypt + so) + " l\r\nS\r\n");
+      out.WriteOp(colors.PdfColor(tc), "RG");
+      out.WriteOp(PdfNumber(Real(0.08) * size), "w");
+      out.WriteOp(PdfNumber(xpt) + " " + PdfNumber(ypt + so), "m");
+      out.WriteOp(PdfNumber(end_x) + " " + PdfNumber(ypt + so), "l");
+      out.WriteOp("", "S");
     }
   }
 }
 
 }  // namespace
 
-void ExportMemo(PdfExport& exporter, report::MemoView& memo, BoxTexts box) {
-  auto& out = exporter.content();
-  auto& colors = exporter.colors();
-  const PageGeometry& g = exporter.page();
+void ExportMemo(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
+                report::MemoView& memo, BoxTexts box) {
+  auto& out = page.content;
+  auto& colors = page.colors;
+  const PageGeometry& g = page.geometry;
   const Real left = memo.abs_left, top = memo.abs_top, width = memo.width, height = memo.height;
   const Real fw = memo.frame.width;
 
-  out.Write("q\r\n");
-  out.Write(Join({g.PdfX(left - fw), g.PdfY(top + height + fw), Real(0.75) * (2 * fw + width),
-                  Real(0.75) * (2 * fw + height)}) +
-            " re\r\nW\r\nn\r\n");
+  out.WriteOp("", "q");
+  out.WriteOp(Join({g.PdfX(left - fw), g.PdfY(top + height + fw), kPointsPerPixel * (2 * fw + width),
+                    kPointsPerPixel * (2 * fw + height)}),
+              "re");
+  out.WriteOp("", "W");
+  out.WriteOp("", "n");
 
   const Real sw = memo.frame.shadow_width;
   const Real c = width - sw, d = height - sw;
   if (memo.frame.drop_shadow) {
-    box.bw = PdfNumber(Real(0.75) * c);
-    box.bh = PdfNumber(Real(0.75) * d);
+    box.bw = PdfNumber(kPointsPerPixel * c);
+    box.bh = PdfNumber(kPointsPerPixel * d);
     box.xr = PdfNumber(g.PdfX(left + c));
     box.yb = PdfNumber(g.PdfY(top + d));
     const std::string sc = colors.PdfColor(memo.frame.shadow_color);
-    out.Write(sc + " rg\r\n" + sc + " RG\r\n" +
-              Join({g.PdfX(left + c), g.PdfY(top + height), Real(0.75) * sw, Real(0.75) * d}) + " re\r\nB\r\n" +
-              Join({g.PdfX(left + sw), g.PdfY(top + height), Real(0.75) * c, Real(0.75) * sw}) + " re\r\nB\r\n");
+    out.WriteOp(sc, "rg");
+    out.WriteOp(sc, "RG");
+    out.WriteOp(Join({g.PdfX(left + c), g.PdfY(top + height), kPointsPerPixel * sw, kPointsPerPixel * d}), "re");
+    out.WriteOp("", "B");
+    out.WriteOp(Join({g.PdfX(left + sw), g.PdfY(top + height), kPointsPerPixel * c, kPointsPerPixel * sw}), "re");
+    out.WriteOp("", "B");
   }
 
   {
     report::DrawText& layout = report::DrawText::Shared();
     TextLocks locks(layout);
-    WriteText(exporter, memo, box, layout);
+    WriteText(page, fonts, warn, memo, box, layout);
   }
-  out.Write("Q\r\n");
+  out.WriteOp("", "Q");
 }
 
 }  // namespace kx::pdf

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "pdf/pdf_export.h"
-
 namespace kx::pdf {
 
 namespace {
@@ -15,6 +13,13 @@ struct PointPt {
 };
 
 std::string Pt(PointPt p) { return PdfNumber(p.x) + " " + PdfNumber(p.y); }
+
+// A stroked straight line between two points given as operand texts.
+void StrokeSegment(ContentStream& out, const std::string& from, const std::string& to) {
+  out.WriteOp(from, "m");
+  out.WriteOp(to, "l");
+  out.WriteOp("", "S");
+}
 
 // The point of the line at the arrow's length from the tip, towards the other end.
 PointPt ArrowBase(PointPt tip, PointPt other, Real a) {
@@ -34,10 +39,10 @@ PointPt ArrowBase(PointPt tip, PointPt other, Real a) {
   return {tip.x, y};
 }
 
-void ArrowHead(PdfExport& exporter, const report::LineView& line, PointPt tip, PointPt other) {
-  auto& out = exporter.content();
-  const Real a = Real(0.75) * line.arrow_length;
-  const Real b = Real(0.75) * line.arrow_width;
+void ArrowHead(const PageContext& page, const report::LineView& line, PointPt tip, PointPt other) {
+  auto& out = page.content;
+  const Real a = kPointsPerPixel * line.arrow_length;
+  const Real b = kPointsPerPixel * line.arrow_width;
   const PointPt base = ArrowBase(tip, other, a);
   PointPt p1, p2;
   if (tip.x != other.x && tip.y != other.y) {
@@ -51,12 +56,16 @@ void ArrowHead(PdfExport& exporter, const report::LineView& line, PointPt tip, P
     p1 = {base.x - b, base.y};
     p2 = {base.x + b, base.y};
   }
-  out.WriteLine(PdfDash(line.frame.style, line.frame.width));
-  out.WriteLine(Pt(p1) + " m\r\n" + Pt(tip) + " l\r\n" + Pt(p2) + " l");
+  out.SetDash(line.frame.style, line.frame.width);
+  out.WriteOp(Pt(p1), "m");
+  out.WriteOp(Pt(tip), "l");
+  out.WriteOp(Pt(p2), "l");
   if (line.arrow_solid) {
-    out.WriteLine("1 j\r\n" + exporter.colors().PdfColor(line.frame.color) + " rg\r\nb");
+    out.WriteOp("1", "j");
+    out.WriteOp(page.colors.PdfColor(line.frame.color), "rg");
+    out.WriteOp("", "b");
   } else {
-    out.WriteLine("S");
+    out.WriteOp("", "S");
   }
 }
 
@@ -65,17 +74,17 @@ struct Preamble {
   std::string fc, w, vc;
 };
 
-Preamble MakePreamble(PdfExport& exporter, const report::View& view) {
+Preamble MakePreamble(const PageContext& page, const report::View& view) {
   Preamble p;
-  p.fc = exporter.colors().PdfColor(view.frame.color);
-  p.w = PdfNumber(Real(0.75) * view.frame.width);
-  p.vc = exporter.colors().PdfColor(view.color);
+  p.fc = page.colors.PdfColor(view.frame.color);
+  p.w = PdfNumber(kPointsPerPixel * view.frame.width);
+  p.vc = page.colors.PdfColor(view.color);
   return p;
 }
 
-void RoundRectangle(PdfExport& exporter, const report::ShapeView& s) {
-  const PageGeometry& g = exporter.page();
-  auto& out = exporter.content();
+void RoundRectangle(const PageContext& page, const report::ShapeView& s) {
+  const PageGeometry& g = page.geometry;
+  auto& out = page.content;
   const Real l = s.abs_left, t = s.abs_top, r = l + Real(s.width), b = t + Real(s.height);
   const Real radius = s.curve == 0 ? 7.48L : 3.74L * s.curve;
   const Real h = radius / 2;
@@ -90,139 +99,165 @@ void RoundRectangle(PdfExport& exporter, const report::ShapeView& s) {
   out.PathCurveTo(g, l, b - h, l + h, b, l + radius, b);
 }
 
-void Ellipse(PdfExport& exporter, const report::ShapeView& s) {
-  const PageGeometry& g = exporter.page();
-  auto& out = exporter.content();
+void Ellipse(const PageContext& page, const report::ShapeView& s) {
+  const PageGeometry& g = page.geometry;
+  auto& out = page.content;
   constexpr Real k1 = 1.5522847498L, k2 = 0.4477152502L;
   const Real l = s.abs_left, t = s.abs_top;
   const Real hw = Real(s.width) / 2, hh = Real(s.height) / 2;
-  auto p = [&](Real x, Real y) { return g.PdfPoint(x, y); };
-  out.WriteLine(p(l + 2 * hw, t + hh) + " m");
-  out.WriteLine(p(l + 2 * hw, t + k1 * hh) + " " + p(l + k1 * hw, t + 2 * hh) + " " + p(l + hw, t + 2 * hh) + " c");
-  out.WriteLine(p(l + k2 * hw, t + 2 * hh) + " " + p(l, t + k1 * hh) + " " + p(l, t + hh) + " c");
-  out.WriteLine(p(l, t + k2 * hh) + " " + p(l + k2 * hw, t) + " " + p(l + hw, t) + " c");
-  out.WriteLine(p(l + k1 * hw, t) + " " + p(l + 2 * hw, t + k2 * hh) + " " + p(l + 2 * hw, t + hh) + " c");
+  out.PathMoveTo(g, l + 2 * hw, t + hh);
+  out.PathCurveTo(g, l + 2 * hw, t + k1 * hh, l + k1 * hw, t + 2 * hh, l + hw, t + 2 * hh);
+  out.PathCurveTo(g, l + k2 * hw, t + 2 * hh, l, t + k1 * hh, l, t + hh);
+  out.PathCurveTo(g, l, t + k2 * hh, l + k2 * hw, t, l + hw, t);
+  out.PathCurveTo(g, l + k1 * hw, t, l + 2 * hw, t + k2 * hh, l + 2 * hw, t + hh);
 }
 
 }  // namespace
 
-void DrawLineView(PdfExport& exporter, const report::LineView& line, const BoxTexts& box) {
-  auto& out = exporter.content();
-  const PageGeometry& g = exporter.page();
-  out.WriteLine(PdfDash(line.frame.style, line.frame.width));
-  out.Write(exporter.colors().PdfColor(line.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * line.frame.width) +
-            " w\r\n" + box.xl + " " + box.yt + " m\r\n" + box.xr + " " + box.yb + " l\r\nS\r\n");
+void DrawLineView(const PageContext& page, const report::LineView& line, const BoxTexts& box) {
+  auto& out = page.content;
+  const PageGeometry& g = page.geometry;
+  out.SetDash(line.frame.style, line.frame.width);
+  out.WriteOp(page.colors.PdfColor(line.frame.color), "RG");
+  out.WriteOp(PdfNumber(kPointsPerPixel * line.frame.width), "w");
+  StrokeSegment(out, box.xl + " " + box.yt, box.xr + " " + box.yb);
   const PointPt start{g.PdfX(line.abs_left), g.PdfY(line.abs_top)};
   const PointPt end{g.PdfX(Real(line.abs_left) + Real(line.width)), g.PdfY(Real(line.abs_top) + Real(line.height))};
-  if (line.arrow_start) ArrowHead(exporter, line, start, end);
-  if (line.arrow_end) ArrowHead(exporter, line, end, start);
+  if (line.arrow_start) ArrowHead(page, line, start, end);
+  if (line.arrow_end) ArrowHead(page, line, end, start);
 }
 
-void DrawShapeView(PdfExport& exporter, const report::ShapeView& shape, const BoxTexts& box) {
-  auto& out = exporter.content();
-  const PageGeometry& g = exporter.page();
-  out.WriteLine(PdfDash(shape.frame.style, shape.frame.width));
-  const char* paint = shape.color == kClNone ? "S\r\n" : "B\r\n";
+void DrawShapeView(const PageContext& page, const report::ShapeView& shape, const BoxTexts& box) {
+  auto& out = page.content;
+  const PageGeometry& g = page.geometry;
+  out.SetDash(shape.frame.style, shape.frame.width);
+  const char* paint = shape.color == kClNone ? "S" : "B";
   const Real l = shape.abs_left, t = shape.abs_top, w = shape.width, h = shape.height;
   const Real r = l + w, b = t + h;
   using report::ShapeKind;
   switch (shape.shape) {
     case ShapeKind::kRectangle: {
-      const Preamble p = MakePreamble(exporter, shape);
-      out.Write(p.fc + " RG\r\n" + p.w + " w\r\n" + p.vc + " rg\r\n" + box.xl + " " + box.yb + " \r\n" + box.bw + " " +
-                box.bh + " re\r\n" + paint);
-      break;
-    }
-    case ShapeKind::kRoundRectangle: {
-      const Preamble p = MakePreamble(exporter, shape);
+      const Preamble p = MakePreamble(page, shape);
       out.WriteOp(p.fc, "RG");
       out.WriteOp(p.w, "w");
       out.WriteOp(p.vc, "rg");
-      RoundRectangle(exporter, shape);
-      out.WriteOp("", shape.color == kClNone ? "S" : "B");
+      // The corner and the size stand on lines of their own.
+      out.WriteOp(box.xl + " " + box.yb + " ", "");
+      out.WriteOp(box.bw + " " + box.bh, "re");
+      out.WriteOp("", paint);
+      break;
+    }
+    case ShapeKind::kRoundRectangle: {
+      const Preamble p = MakePreamble(page, shape);
+      out.WriteOp(p.fc, "RG");
+      out.WriteOp(p.w, "w");
+      out.WriteOp(p.vc, "rg");
+      RoundRectangle(page, shape);
+      out.WriteOp("", paint);
       break;
     }
     case ShapeKind::kEllipse:
     case ShapeKind::kTriangle:
     case ShapeKind::kDiamond: {
-      const Preamble p = MakePreamble(exporter, shape);
-      out.WriteLine(p.fc + " RG\r\n" + p.w + " w\r\n" + p.vc + " rg");
+      const Preamble p = MakePreamble(page, shape);
+      out.WriteOp(p.fc, "RG");
+      out.WriteOp(p.w, "w");
+      out.WriteOp(p.vc, "rg");
       if (shape.shape == ShapeKind::kEllipse) {
-        Ellipse(exporter, shape);
+        Ellipse(page, shape);
       } else if (shape.shape == ShapeKind::kTriangle) {
-        out.WriteLine(g.PdfPoint(l + w / 2, t) + " m " + g.PdfPoint(r, b) + " l " + g.PdfPoint(l, b) + " l " +
-                      g.PdfPoint(l + w / 2, t) + " l");
+        out.AppendOp(g.PdfPoint(l + w / 2, t), "m");
+        out.AppendOp(g.PdfPoint(r, b), "l");
+        out.AppendOp(g.PdfPoint(l, b), "l");
+        out.WriteOp(g.PdfPoint(l + w / 2, t), "l");
       } else {
-        out.WriteLine(g.PdfPoint(l + w / 2, t) + " m " + g.PdfPoint(r, t + h / 2) + " l " + g.PdfPoint(l + w / 2, b) +
-                      " l " + g.PdfPoint(l, t + h / 2) + " l " + g.PdfPoint(l + w / 2, t) + " l");
+        out.AppendOp(g.PdfPoint(l + w / 2, t), "m");
+        out.AppendOp(g.PdfPoint(r, t + h / 2), "l");
+        out.AppendOp(g.PdfPoint(l + w / 2, b), "l");
+        out.AppendOp(g.PdfPoint(l, t + h / 2), "l");
+        out.WriteOp(g.PdfPoint(l + w / 2, t), "l");
       }
-      out.Write(paint);
+      out.WriteOp("", paint);
       break;
     }
     case ShapeKind::kDiagonal1:
     case ShapeKind::kDiagonal2: {
       const bool rising = shape.shape == ShapeKind::kDiagonal1;
-      out.Write(exporter.colors().PdfColor(shape.frame.color) + " RG\r\n" + PdfNumber(Real(0.75) * shape.frame.width) +
-                " w\r\n" + box.xl + " " + (rising ? box.yb : box.yt) + " m\r\n" + box.xr + " " +
-                (rising ? box.yt : box.yb) + " l\r\nS\r\n");
+      out.WriteOp(page.colors.PdfColor(shape.frame.color), "RG");
+      out.WriteOp(PdfNumber(kPointsPerPixel * shape.frame.width), "w");
+      StrokeSegment(out, box.xl + " " + (rising ? box.yb : box.yt), box.xr + " " + (rising ? box.yt : box.yb));
       break;
     }
   }
 }
 
-void DrawCheckMark(PdfExport& exporter, const report::CheckBoxView& check) {
-  auto& out = exporter.content();
-  const PageGeometry& g = exporter.page();
+void DrawCheckMark(const PageContext& page, const report::CheckBoxView& check) {
+  auto& out = page.content;
+  const PageGeometry& g = page.geometry;
   const Real l = check.abs_left, t = check.abs_top, w = check.width, h = check.height;
   const Real r = l + w, b = t + h;
-  out.WriteLine(PdfDash(report::FrameStyle::kSolid, 2 * Real(check.frame.width)));
-  const std::string fc = exporter.colors().PdfColor(check.frame.color);
-  const std::string width = PdfNumber(Real(0.75) * check.frame.width * 2);
-  const std::string vc = exporter.colors().PdfColor(check.color);
-  out.WriteLine(fc + " RG\r\n" + width + " w\r\n" + vc + " rg");
-  out.WriteLine(g.PdfPoint(l + w / 8, t + h / 2) + " m " + g.PdfPoint(l + w / 3, b - h / 4) + " l " +
-                g.PdfPoint(r - w / 4, t + h / 7) + " l ");
+  out.SetDash(report::FrameStyle::kSolid, 2 * Real(check.frame.width));
+  const std::string fc = page.colors.PdfColor(check.frame.color);
+  const std::string width = PdfNumber(kPointsPerPixel * check.frame.width * 2);
+  const std::string vc = page.colors.PdfColor(check.color);
+  out.WriteOp(fc, "RG");
+  out.WriteOp(width, "w");
+  out.WriteOp(vc, "rg");
+  out.AppendOp(g.PdfPoint(l + w / 8, t + h / 2), "m");
+  out.AppendOp(g.PdfPoint(l + w / 3, b - h / 4), "l");
+  out.AppendOp(g.PdfPoint(r - w / 4, t + h / 7), "l");
+  out.EndLine();
   if (check.frame.typ == report::kFtAll) {
-    out.WriteLine(g.PdfPoint(l, t) + " m " + g.PdfPoint(r, t) + " l " + g.PdfPoint(r, b - 3) + " l " +
-                  g.PdfPoint(l, b - 3) + " l " + g.PdfPoint(l, t) + " l");
+    out.AppendOp(g.PdfPoint(l, t), "m");
+    out.AppendOp(g.PdfPoint(r, t), "l");
+    out.AppendOp(g.PdfPoint(r, b - 3), "l");
+    out.AppendOp(g.PdfPoint(l, b - 3), "l");
+    out.WriteOp(g.PdfPoint(l, t), "l");
   }
-  out.Write(check.color == kClNone ? "S\r\n" : "B\r\n");
+  out.WriteOp("", check.color == kClNone ? "S" : "B");
 }
 
-void PageFill(PdfExport& exporter, const report::ReportPage& page) {
+void PageFill(const PageContext& page, const report::ReportPage& report_page) {
   constexpr Real kPointsPerMm = 2.8346456692913384L;
-  const PageGeometry& g = exporter.page();
-  const std::string pc = PdfPageColor(page.color);
-  const std::string left = PdfNumber(Real(page.left_margin) * kPointsPerMm);
-  const std::string bottom = PdfNumber(Real(page.bottom_margin) * kPointsPerMm);
-  const std::string right = PdfNumber(g.width - Real(page.right_margin) * kPointsPerMm);
-  const std::string top = PdfNumber(g.height - Real(page.top_margin) * kPointsPerMm);
-  exporter.content().Write(PdfNumber(0) + " w\r\n" + pc + " RG\r\n" + pc + " rg\r\n" + left + " " + bottom +
-                           " m\r\n" + right + " " + bottom + " l\r\n" + right + " " + top + " l\r\n" + left + " " +
-                           top + " l\r\nB\r\n");
+  const PageGeometry& g = page.geometry;
+  const std::string pc = PdfPageColor(report_page.color);
+  const std::string left = PdfNumber(Real(report_page.left_margin) * kPointsPerMm);
+  const std::string bottom = PdfNumber(Real(report_page.bottom_margin) * kPointsPerMm);
+  const std::string right = PdfNumber(g.width - Real(report_page.right_margin) * kPointsPerMm);
+  const std::string top = PdfNumber(g.height - Real(report_page.top_margin) * kPointsPerMm);
+  ContentStream& out = page.content;
+  out.WriteOp(PdfNumber(0), "w");
+  out.WriteOp(pc, "RG");
+  out.WriteOp(pc, "rg");
+  out.WriteOp(left + " " + bottom, "m");
+  out.WriteOp(right + " " + bottom, "l");
+  out.WriteOp(right + " " + top, "l");
+  out.WriteOp(left + " " + top, "l");
+  out.WriteOp("", "B");
 }
 
-void PdfExport::DrawFrameLines(const report::View& view, const BoxTexts& box) {
+void DrawFrameLines(const PageContext& page, const report::View& view, const BoxTexts& box) {
   const auto& frame = view.frame;
   if (frame.typ == 0 || frame.color == kClNone) return;
-  content_.Write(colors_.PdfColor(frame.color) + " RG\r\n");
+  ContentStream& out = page.content;
+  out.WriteOp(page.colors.PdfColor(frame.color), "RG");
   struct Side {
     unsigned bit;
     const report::FrameLine& line;
-    std::string path;
+    std::string from, to;
   };
   const Side sides[] = {
-      {report::kFtTop, frame.top_line, box.xl + " " + box.yt + " m\r\n" + box.xr + " " + box.yt + " l\r\nS\r\n"},
-      {report::kFtRight, frame.right_line, box.xr + " " + box.yt + " m\r\n" + box.xr + " " + box.yb + " l\r\nS\r\n"},
-      {report::kFtBottom, frame.bottom_line, box.xl + " " + box.yb + " m\r\n" + box.xr + " " + box.yb + " l\r\nS\r\n"},
-      {report::kFtLeft, frame.left_line, box.xl + " " + box.yt + " m\r\n" + box.xl + " " + box.yb + " l\r\nS\r\n"},
+      {report::kFtTop, frame.top_line, box.xl + " " + box.yt, box.xr + " " + box.yt},
+      {report::kFtRight, frame.right_line, box.xr + " " + box.yt, box.xr + " " + box.yb},
+      {report::kFtBottom, frame.bottom_line, box.xl + " " + box.yb, box.xr + " " + box.yb},
+      {report::kFtLeft, frame.left_line, box.xl + " " + box.yt, box.xl + " " + box.yb},
   };
   for (const auto& side : sides) {
     if (!(frame.typ & side.bit)) continue;
-    content_.Write(colors_.PdfColor(side.line.color) + " RG\r\n");
-    content_.WriteLine(PdfDash(side.line.style, side.line.width));
-    content_.Write(PdfNumber(Real(0.75) * side.line.width) + " w\r\n");
-    content_.Write(side.path);
+    out.WriteOp(page.colors.PdfColor(side.line.color), "RG");
+    out.SetDash(side.line.style, side.line.width);
+    out.WriteOp(PdfNumber(kPointsPerPixel * side.line.width), "w");
+    StrokeSegment(out, side.from, side.to);
   }
 }
 

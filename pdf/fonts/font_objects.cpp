@@ -6,7 +6,7 @@
 
 #include "pdf/deflate.h"
 #include "pdf/fonts/font_registry.h"
-#include "pdf/pdf_export.h"
+#include "pdf/object_sink.h"
 #include "pdf/pdf_strings.h"
 
 namespace kx::pdf {
@@ -18,22 +18,17 @@ std::string Hex4(unsigned value) {
   return text;
 }
 
-// The stream dictionary line, "stream" and the bytes (compressed when asked,
-// encrypted when the document is protected).
+// A stream object of font data (compressed when asked) and its number.
 // A CFF program's stream names its kind where a TrueType font's gives its length.
-void WriteStream(PdfExport& exporter, std::uint32_t object, std::string_view bytes, bool cff = false) {
-  auto& w = exporter.writer();
+std::uint32_t WriteFontStream(ObjectSink& sink, bool compressed, std::string_view bytes, StreamEnd end,
+                              bool cff = false) {
   const std::string extra = cff ? " /Subtype /CIDFontType0C" : " /Length1 " + std::to_string(bytes.size());
-  if (exporter.settings().compressed) {
+  if (compressed) {
     const std::string packed = Deflate(bytes);
-    w.WriteLine("<< /Length " + std::to_string(packed.size()) + "  /Filter /FlateDecode" + extra + " >>");
-    w.WriteLine("stream");
-    exporter.WriteStreamBytes(packed, object);
-  } else {
-    w.WriteLine("<< /Length " + std::to_string(bytes.size()) + extra + " >>");
-    w.WriteLine("stream");
-    exporter.WriteStreamBytes(bytes, object);
+    return sink.WriteStreamObject(
+        "<< /Length " + std::to_string(packed.size()) + "  /Filter /FlateDecode" + extra + " >>", packed, end);
   }
+  return sink.WriteStreamObject("<< /Length " + std::to_string(bytes.size()) + extra + " >>", bytes, end);
 }
 
 std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
@@ -81,25 +76,23 @@ std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
 
 }  // namespace
 
-void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
-  auto& w = exporter.writer();
-  const bool embedded = exporter.settings().embedded_fonts;
+void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& settings,
+                                    const PdfFont::WarningCallback& warn, PdfFont& font) {
+  auto& w = sink.writer();
+  const bool embedded = settings.embedded_fonts;
   const std::string n = font.GetFontName();
 
   std::uint32_t file = 0;
   bool cff = false;
   if (embedded) {
-    font.GetFontFile(exporter.warn);
+    font.GetFontFile(warn);
     cff = font.font_file_format == PdfFont::FontFileFormat::kCidCff;
   }
   if (embedded && font.font_file_format != PdfFont::FontFileFormat::kNone) {
     const std::vector<std::uint8_t>& data = font.font_data;
-    file = w.NewObject();
-    w.WriteLine(ObjHeader(file));
-    WriteStream(exporter, file, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), cff);
-    w.WriteText("\r\n");
-    w.WriteLine("endstream");
-    w.WriteLine("endobj");
+    file = WriteFontStream(sink, settings.compressed,
+                           std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                           StreamEnd::kLineEnd, cff);
   }
 
   const auto& m = font.metrics();
@@ -127,11 +120,8 @@ void FontRegistry::WriteFontObjects(PdfExport& exporter, PdfFont& font) {
   w.WriteLine("endobj");
 
   // The map's own last line end stands before "endstream" when it is not compressed.
-  const std::uint32_t to_unicode = w.NewObject();
-  w.WriteLine(ObjHeader(to_unicode));
-  WriteStream(exporter, to_unicode, ToUnicodeCMap(font, n));
-  w.WriteLine("endstream");
-  w.WriteLine("endobj");
+  const std::uint32_t to_unicode =
+      WriteFontStream(sink, settings.compressed, ToUnicodeCMap(font, n), StreamEnd::kNothing);
 
   const std::uint32_t system_info = w.NewObject();
   w.WriteLine(ObjHeader(system_info));

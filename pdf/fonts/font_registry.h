@@ -9,11 +9,11 @@
 
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/fonts/style_simulated.h"
+#include "pdf/object_sink.h"
+#include "pdf/pdf_export_settings.h"
 #include "report/report_font.h"
 
 namespace kx::pdf {
-
-class PdfExport;
 
 class FontRegistry {
  public:
@@ -41,7 +41,9 @@ class FontRegistry {
   // Writes every object of one document font at the end of the document: font file
   // (when embedding), descriptor, ToUnicode map, CID system info, descendant font and
   // the Type0 font under the number the first page that used it reserved.
-  void WriteFontObjects(PdfExport& exporter, PdfFont& font);
+  // The font reader's warnings go to `warn`.
+  void WriteFontObjects(ObjectSink& sink, const PdfExportSettings& settings, const PdfFont::WarningCallback& warn,
+                        PdfFont& font);
 
  private:
   std::vector<std::unique_ptr<PdfFont>> fonts_;

@@ -1,8 +1,11 @@
 // Lines, arrow heads, shapes, check marks, frames and page fills, byte for byte.
 
+#include "pdf/vector_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include "pdf/box_texts.h"
+#include "pdf/page_context.h"
 #include "tests/pdf/pdf_test_util.h"
 
 namespace kx::pdf {
@@ -144,27 +147,35 @@ TEST(VectorDrawingTest, CheckMarkWithAndWithoutBox) {
                 tick + "S\r\n");
 }
 
+// A page of its own for the drawing road, as the export gives it.
+struct TestPage {
+  ContentStream content;
+  PageGeometry geometry;
+  ColorCache colors;
+  PageContext context{content, geometry, colors};
+};
+
 TEST(VectorDrawingTest, FrameLinesPerSide) {
-  PdfExport e;
+  TestPage page;
   report::GenericView v;
   v.frame.typ = report::kFtTop | report::kFtLeft;
   v.frame.SetAll(1, report::kClBlack, report::FrameStyle::kSolid);
   v.frame.left_line = {0x0000FF, report::FrameStyle::kDash, 2};
   const BoxTexts box{"1.00", "9.00", "5.00", "2.00", "4.00", "7.00"};
-  e.DrawFrameLines(v, box);
-  EXPECT_EQ(e.content().bytes(),
+  DrawFrameLines(page.context, v, box);
+  EXPECT_EQ(page.content.bytes(),
             "0 0 0 RG\r\n0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n1.00 9.00 m\r\n5.00 9.00 l\r\nS\r\n"
             "1.00 0.00 0.00 RG\r\n[12.00 ] 0 d\r\n1.50 w\r\n1.00 9.00 m\r\n1.00 2.00 l\r\nS\r\n");
 }
 
 TEST(VectorDrawingTest, FrameWithoutColourDrawsNothing) {
-  PdfExport e;
+  TestPage page;
   report::GenericView v;
   v.frame.typ = report::kFtAll;
   v.frame.color = report::kClNone;
   v.frame.top_line.color = report::kClBlue;
-  e.DrawFrameLines(v, BoxTexts{"1", "2", "3", "4", "5", "6"});
-  EXPECT_EQ(e.content().bytes(), "");
+  DrawFrameLines(page.context, v, BoxTexts{"1", "2", "3", "4", "5", "6"});
+  EXPECT_EQ(page.content.bytes(), "");
 }
 
 TEST(VectorDrawingTest, PageFillOfAWhitePage) {
