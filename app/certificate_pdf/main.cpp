@@ -34,6 +34,7 @@
 #include "platform/bounded_input.h"
 #include "platform/code_page.h"
 #include "platform/message_text.h"
+#include "report/render/jpeg_picture.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ int WriteOne(const Options& options) {
     std::cerr << kWrongTokenMessage << "\n";
     return kExitFailed;
   }
+  // One certificate leaves a core idle: the artwork is decoded and reduced on
+  // it while the page bitmap is encoded. A batch keeps every core busy already.
+  if (kx::app::AvailableCores() > 1) kx::report::render::SetPictureReadAhead(true);
   kx::app::CertificatePdfWriter writer;
   ApplyUserOptions(options, writer);
   writer.CheckPages(QDate::currentDate(), QLocale::system());
