@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/certificate_pdf/batch_jobs.h"
@@ -66,7 +67,7 @@ void ApplyUserOptions(const Options& options, kx::app::CertificatePdfWriter& wri
   writer.page_numbers() = options.pdf.pages;
 }
 
-int WriteOne(const Options& options) {
+int WriteOne(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const auto check = kx::app::CheckLaunchArguments({Utf8ToUtf16(options.launch_argument)}, kx::app::LaunchToken());
   if (!check.accepted) {
     std::cerr << kWrongTokenMessage << "\n";
@@ -75,7 +76,7 @@ int WriteOne(const Options& options) {
   // One certificate leaves a core idle: the artwork is decoded and reduced on
   // it while the page bitmap is encoded. A batch keeps every core busy already.
   if (kx::app::AvailableCores() > 1) kx::report::render::SetPictureReadAhead(true);
-  kx::app::CertificatePdfWriter writer;
+  kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
   writer.CheckPages(QDate::currentDate(), QLocale::system());
   const std::string path = options.output.empty()
@@ -139,7 +140,7 @@ bool HoldsNames(const std::vector<std::string>& lines) {
   });
 }
 
-int WriteBatch(const Options& options) {
+int WriteBatch(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const std::u16string token = kx::app::LaunchToken();
   if (Utf8ToUtf16(options.launch_argument) != token) {
     std::cerr << "Error: the launch token was not accepted (with --names, give the token alone as the first "
@@ -153,7 +154,7 @@ int WriteBatch(const Options& options) {
   }
   const std::vector<std::string> lines = ReadLines(options.names_file);
 
-  kx::app::CertificatePdfWriter writer;
+  kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
   writer.CheckPages(QDate::currentDate(), QLocale::system());
   kx::app::UniqueFileNames file_names;
@@ -307,12 +308,12 @@ int main(int argc, char** argv) {
   app.add_flag("--overwrite", options.overwrite,
                "With --names: replace certificates already in DIR (default: a numbered name such as \"... (2).pdf\")")
       ->needs(names);
-  kx::app::AddPdfExportOptions(
-      app, options.pdf,
-      kx::app::CertificatePdfWriter::DialogStartSettings(*kx::certificate::LoadCertificateTemplate().report));
+  // Loaded once: its settings are the defaults the help shows, and it is what is written.
+  kx::certificate::CertificateTemplate loaded = kx::certificate::LoadCertificateTemplate();
+  kx::app::AddPdfExportOptions(app, options.pdf, kx::app::CertificatePdfWriter::DialogStartSettings(*loaded.report));
 
   return kx::app::ParseAndRun(app, argc, argv, [&] {
     if (!shard_text.empty()) options.shard = *kx::app::ParseShard(shard_text, nullptr);
-    return options.names_file.empty() ? WriteOne(options) : WriteBatch(options);
+    return options.names_file.empty() ? WriteOne(options, std::move(loaded)) : WriteBatch(options, std::move(loaded));
   });
 }
