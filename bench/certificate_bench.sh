@@ -58,7 +58,9 @@ report_rss=$(peak_kib "$report_pdf" "$example/hello.json" -o "$work/hello.pdf")
 python3 -c 'import sys
 for i in range(200): print(f"Recipient Number {i + 1:03d}")' >"$work/names.txt"
 batch=(-n "batch" "$cli $token --names $work/names.txt --output-dir $work/out")
-if "$cli" --help 2>/dev/null | grep -q -- '--jobs'; then
+# Read whole first: grep -q leaving early would break the pipe under pipefail.
+help_text=$("$cli" --help 2>/dev/null || true)
+if grep -q -- '--jobs' <<<"$help_text"; then
   batch=(-n "batch --jobs 1" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 1"
          -n "batch --jobs 2" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 2")
 fi
