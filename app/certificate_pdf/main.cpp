@@ -35,7 +35,6 @@
 #include "platform/bounded_input.h"
 #include "platform/code_page.h"
 #include "platform/message_text.h"
-#include "report/render/jpeg_picture.h"
 
 namespace {
 
@@ -73,9 +72,6 @@ int WriteOne(const Options& options, kx::certificate::CertificateTemplate loaded
     std::cerr << kWrongTokenMessage << "\n";
     return kExitFailed;
   }
-  // One certificate leaves a core idle: the artwork is decoded and reduced on
-  // it while the page bitmap is encoded. A batch keeps every core busy already.
-  if (kx::app::AvailableCores() > 1) kx::report::render::SetPictureReadAhead(true);
   kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
   writer.CheckPages(QDate::currentDate(), QLocale::system());

@@ -1,17 +1,11 @@
 #include "report/render/jpeg_picture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -25,11 +19,6 @@ namespace {
 // Reduced rows kept at a time beyond this many bytes are not worth the general
 // road's memory either; such extreme reductions go that way.
 constexpr std::size_t kMaxReducedBytes = std::size_t{64} << 20;
-// Rows a reading-ahead thread may be in front of the reader: two bands of the
-// page bitmap, so that neither side waits for the other at a band's end.
-constexpr int kAheadRows = 64;
-
-std::atomic<bool> read_ahead{false};
 
 // libjpeg's failures jump back to the function that called it, which holds no
 // C++ object that the jump would skip.
@@ -101,9 +90,6 @@ bool Finish(Decompress& d) {
 
 }  // namespace
 
-void SetPictureReadAhead(bool on) { read_ahead.store(on, std::memory_order_relaxed); }
-bool PictureReadAhead() { return read_ahead.load(std::memory_order_relaxed); }
-
 QSize JpegPictureSize(std::string_view bytes) {
   if (!IsJpeg(bytes)) return {};
   Decompress d;
@@ -119,73 +105,21 @@ struct JpegRowStream::State {
   std::size_t reduced_row = 0;
   std::size_t ring_rows = 0;
   int pixel_bytes = 3;
-  int width = 0;
   int height = 0;
   int decoded = 0;
-  int produced = 0;  // the row MakeRow makes next
   int next_row = 0;
-
-  // Reading ahead: the thread makes rows [0, made) into slot r % kAheadRows;
-  // the reader has taken rows [0, taken). Under `lock` but for the slots'
-  // bytes, which belong to whichever side the counts say.
-  std::thread ahead;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<std::uint8_t> ahead_rows;
-  int made = 0;
-  int taken = 0;
-  bool stop = false;
-  bool failed = false;
-  bool maker_waits = false;
-  bool reader_waits = false;
-
-  // The next row into `out`: decoded, and reduced where the size asks for it.
-  bool MakeRow(std::uint8_t* out);
-  void MakeRowsAhead();
-  std::uint8_t* AheadSlot(int y) {
-    return ahead_rows.data() + std::size_t(y % kAheadRows) * std::size_t(width) * std::size_t(pixel_bytes);
-  }
 };
 
-bool JpegRowStream::State::MakeRow(std::uint8_t* out) {
-  Decompress& d = *decompress;
-  if (!scaler) {
-    ++produced;
-    return ReadRow(d, out);
-  }
-  // Source row r lives in slot r % ring_rows until a later row takes its place;
-  // an output row needs at most ring_rows rows at once.
-  auto slot = [this](int r) { return reduced.data() + std::size_t(r) % ring_rows * reduced_row; };
-  const int y = produced++;
-  for (; decoded <= scaler->last_row(y); ++decoded) {
-    if (!ReadRow(d, row.data())) return false;
-    scaler->ReduceRow(row.data(), 3, slot(decoded));
-  }
-  scaler->ComposeRow(y, slot, out, pixel_bytes);
-  return true;
-}
-
 JpegRowStream::JpegRowStream() : state_(std::make_unique<State>()) {}
-JpegRowStream::~JpegRowStream() { Close(); }
+JpegRowStream::~JpegRowStream() = default;
 
 int JpegRowStream::next_row() const { return state_->next_row; }
 int JpegRowStream::height() const { return state_->decompress ? state_->height : 0; }
 
 void JpegRowStream::Close() {
-  State& s = *state_;
-  if (s.ahead.joinable()) {
-    {
-      std::lock_guard<std::mutex> hold(s.lock);
-      s.stop = true;
-    }
-    s.changed.notify_all();
-    s.ahead.join();
-  }
-  s.made = s.taken = 0;
-  s.stop = s.failed = false;
-  s.decompress.reset();
-  s.scaler.reset();
-  s.height = s.next_row = s.decoded = s.produced = 0;
+  state_->decompress.reset();
+  state_->scaler.reset();
+  state_->height = state_->next_row = state_->decoded = 0;
 }
 
 bool JpegRowStream::Open(std::string_view bytes, QSize size, QImage::Format format) {
@@ -225,98 +159,31 @@ bool JpegRowStream::Open(std::string_view bytes, QSize size, QImage::Format form
     Close();
     return false;
   }
-  s.width = size.width();
   s.height = size.height();
-  return true;
-}
-
-void JpegRowStream::State::MakeRowsAhead() {
-  // Each side wakes the other only when it waits: a handful of wake-ups per
-  // picture rather than two per row.
-  int room = 0;  // rows that may be made before `taken` must be looked at again
-  for (int y = produced; y < height; ++y) {
-    if (room == 0) {
-      std::unique_lock<std::mutex> hold(lock);
-      if (!stop && y - taken >= kAheadRows) {
-        maker_waits = true;
-        changed.wait(hold, [&] { return stop || y - taken < kAheadRows; });
-        maker_waits = false;
-      }
-      if (stop) return;
-      room = taken + kAheadRows - y;
-    }
-    const bool made_row = MakeRow(AheadSlot(y));
-    --room;
-    std::unique_lock<std::mutex> hold(lock);
-    if (made_row) {
-      made = y + 1;
-    } else {
-      failed = true;
-    }
-    const bool wake = reader_waits || !made_row;
-    hold.unlock();
-    if (wake) changed.notify_all();
-    if (!made_row) return;
-  }
-  const bool finished = Finish(*decompress);
-  std::unique_lock<std::mutex> hold(lock);
-  failed = !finished;
-  const bool wake = reader_waits;
-  hold.unlock();
-  if (wake) changed.notify_all();
-}
-
-bool JpegRowStream::ReadAhead() {
-  State& s = *state_;
-  if (!s.decompress || s.ahead.joinable() || s.next_row >= s.height) return false;
-  try {
-    s.ahead_rows.resize(std::size_t(kAheadRows) * std::size_t(s.width) * std::size_t(s.pixel_bytes));
-    s.made = s.taken = s.next_row;
-    s.ahead = std::thread([&s] { s.MakeRowsAhead(); });
-  } catch (const std::system_error&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
   return true;
 }
 
 bool JpegRowStream::Read(std::uint8_t* first, std::ptrdiff_t stride, int rows) {
   State& s = *state_;
   if (!s.decompress || rows < 0 || s.next_row + rows > s.height) return false;
-  const std::size_t row_bytes = std::size_t(s.width) * std::size_t(s.pixel_bytes);
-  if (!s.ahead.joinable()) {
-    for (int i = 0; i < rows; ++i, ++s.next_row) {
-      if (!s.MakeRow(first + i * stride)) return Fail();
+  Decompress& d = *s.decompress;
+  // Source row r lives in slot r % ring_rows until a later row takes its place;
+  // an output row needs at most ring_rows rows at once.
+  auto slot = [&s](int r) { return s.reduced.data() + std::size_t(r) % s.ring_rows * s.reduced_row; };
+  for (int i = 0; i < rows; ++i, ++s.next_row) {
+    std::uint8_t* out = first + i * stride;
+    if (!s.scaler) {
+      if (!ReadRow(d, out)) return Fail();
+      continue;
     }
-  }
-  for (int i = 0; s.ahead.joinable() && i < rows;) {
-    std::unique_lock<std::mutex> hold(s.lock);
-    if (s.made <= s.next_row && !s.failed) {
-      s.reader_waits = true;
-      s.changed.wait(hold, [&s] { return s.made > s.next_row || s.failed; });
-      s.reader_waits = false;
+    for (; s.decoded <= s.scaler->last_row(s.next_row); ++s.decoded) {
+      if (!ReadRow(d, s.row.data())) return Fail();
+      s.scaler->ReduceRow(s.row.data(), 3, slot(s.decoded));
     }
-    const int ready = std::min(s.made - s.next_row, rows - i);
-    hold.unlock();
-    if (ready <= 0) return Fail();
-    for (int k = 0; k < ready; ++k, ++i, ++s.next_row) {
-      std::memcpy(first + i * stride, s.AheadSlot(s.next_row), row_bytes);
-    }
-    hold.lock();
-    s.taken = s.next_row;
-    const bool wake = s.maker_waits;
-    hold.unlock();
-    if (wake) s.changed.notify_all();
+    s.scaler->ComposeRow(s.next_row, slot, out, s.pixel_bytes);
   }
   if (s.next_row == s.height) {
-    bool finished = false;
-    if (s.ahead.joinable()) {
-      s.ahead.join();  // it ends by itself after the last row
-      finished = !s.failed;
-    } else {
-      finished = Finish(*s.decompress);
-    }
+    const bool finished = Finish(d);
     Close();
     return finished;
   }

@@ -27,11 +27,6 @@ class JpegRowStream {
   // Starts on `bytes`, which must stay alive and unchanged until the stream
   // ends; false when this road does not take the picture (see below).
   bool Open(std::string_view bytes, QSize size, QImage::Format format);
-  // Decodes and reduces the rest of the rows on a thread of their own, a few
-  // dozen rows ahead of Read, which then only copies them; for a process that
-  // has a core to spare while it encodes what it reads. Read and Close are
-  // called as before. False (and nothing changes) when no thread can be had.
-  bool ReadAhead();
   // The next `rows` rows into `first`, `stride` bytes apart. False when libjpeg
   // gives up on the data (the stream is then closed) or past the last row.
   // After the last row the stream closes itself.
@@ -46,12 +41,6 @@ class JpegRowStream {
   struct State;
   std::unique_ptr<State> state_;
 };
-
-// Whether the picture cache reads streamed pictures ahead (see
-// JpegRowStream::ReadAhead); off unless a program turns it on. A program that
-// already keeps every core busy (several processes in parallel) leaves it off.
-void SetPictureReadAhead(bool on);
-bool PictureReadAhead();
 
 // The size in the JPEG header, or an empty size when the bytes are not a JPEG
 // libjpeg can read the header of.

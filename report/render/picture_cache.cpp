@@ -203,7 +203,6 @@ PictureCache::Rows PictureCache::ScaledRows(const std::shared_ptr<const std::str
       return part(Scaled(bytes, size, format));
     }
     ++decodes_;
-    if (PictureReadAhead()) stream_.ReadAhead();
     stream_bytes_ = bytes;
     stream_size_ = size;
     stream_format_ = format;
