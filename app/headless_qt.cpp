@@ -26,4 +26,15 @@ std::unique_ptr<QGuiApplication> MakeHeadlessQt(char* program_name) {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+void EnsureHeadlessQt(const char* program_name) {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static QByteArray name(program_name);
+  static char* argv[] = {name.data(), nullptr};
+  // Never destroyed: Qt's objects may be in use until the very end.
+  static auto* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
+
 }  // namespace kx::app

@@ -15,4 +15,9 @@ std::unique_ptr<QGuiApplication> MakeHeadlessQt(char* program_name);
 // Only the silencing, for a program that makes its application object later or never.
 void SilenceQtMessages();
 
+// For a program that needs Qt's platform layer only to paint text with QFont
+// into a bitmap: makes the application object as MakeHeadlessQt does on the
+// first call, then keeps it until the process ends.
+void EnsureHeadlessQt(const char* program_name);
+
 }  // namespace kx::app

@@ -3,6 +3,8 @@
 # against the floor of its work (bench/certificate_floor.cpp), side by side in one
 # hyperfine run, then a batch of 200 names (with --jobs 1 and --jobs 2 when the
 # program has --jobs). Prints the times, the ratios to the floor and peak RSS.
+# In the same run: report-pdf on the documented example against the floor of its
+# picture (the same floor program given the example's picture and sizes).
 #
 # The machine may be shared: only the ratios of one run mean much, and even they
 # move with the load. KX_BENCH_RUNS (default 30) and KX_BATCH_RUNS (default 3)
@@ -10,11 +12,16 @@
 set -euo pipefail
 build=$(cd "${1:-$(dirname "$0")/../build}" && pwd)
 cli=$build/app/kestrolux-certificate-pdf
+report_pdf=$build/app/report-pdf
 floor=$build/bench/kx-certificate-floor
+example=$(cd "$(dirname "$0")/../docs/examples" && pwd)
+# The example's picture view: its 450 x 600 picture drawn at 958 x 718 pixels in a
+# page bitmap of 3001 x 719 (the image report-pdf writes; see its /Width, /Height).
+example_sizes="3001 719 958 718"
 for tool in hyperfine python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "certificate_bench.sh: $tool is missing" >&2; exit 1; }
 done
-for program in "$cli" "$floor"; do
+for program in "$cli" "$report_pdf" "$floor"; do
   [ -x "$program" ] || { echo "certificate_bench.sh: $program is not built" >&2; exit 1; }
 done
 token=$(sed -n 's/^KESTROLUX_LAUNCH_TOKEN:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -24,10 +31,13 @@ runs=${KX_BENCH_RUNS:-30}
 batch_runs=${KX_BATCH_RUNS:-3}
 
 # ---- one certificate ------------------------------------------------------------
+load_one=$(cut -d' ' -f1-3 /proc/loadavg)
 hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/one.json" \
   -n floor "$floor $work/floor.jpg" \
   -n certificate "$cli '$token Ada Lovelace' -o $work/one.pdf" \
-  -n help "$cli --help" >&2
+  -n help "$cli --help" \
+  -n report-floor "$floor $work/report-floor.jpg $example/background.jpg $example_sizes" \
+  -n report-pdf "$report_pdf $example/hello.json -o $work/hello.pdf" >&2
 
 peak_kib() {  # the highest of five runs' peak resident sets, in KiB
   local top=0 kib
@@ -40,25 +50,32 @@ peak_kib() {  # the highest of five runs' peak resident sets, in KiB
 }
 floor_rss=$(peak_kib "$floor" "$work/floor.jpg")
 one_rss=$(peak_kib "$cli" "$token Ada Lovelace" -o "$work/one.pdf")
+# shellcheck disable=SC2086  # the sizes are four words
+report_floor_rss=$(peak_kib "$floor" "$work/report-floor.jpg" "$example/background.jpg" $example_sizes)
+report_rss=$(peak_kib "$report_pdf" "$example/hello.json" -o "$work/hello.pdf")
 
 # ---- a batch of 200 names ---------------------------------------------------------
 python3 -c 'import sys
 for i in range(200): print(f"Recipient Number {i + 1:03d}")' >"$work/names.txt"
 batch=(-n "batch" "$cli $token --names $work/names.txt --output-dir $work/out")
-if "$cli" --help 2>/dev/null | grep -q -- '--jobs'; then
+# Read whole first: grep -q leaving early would break the pipe under pipefail.
+help_text=$("$cli" --help 2>/dev/null || true)
+if grep -q -- '--jobs' <<<"$help_text"; then
   batch=(-n "batch --jobs 1" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 1"
          -n "batch --jobs 2" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 2")
 fi
+load_batch=$(cut -d' ' -f1-3 /proc/loadavg)
 hyperfine -N --style basic --runs "$batch_runs" --prepare "sh -c 'rm -rf $work/out && mkdir $work/out'" \
   --export-json "$work/batch.json" "${batch[@]}" >&2
 batch_rss=$(peak_kib sh -c "rm -rf $work/out && mkdir $work/out && exec ${batch[2]}")
 
 # ---- the figures --------------------------------------------------------------------
-python3 - "$work/one.json" "$work/batch.json" "$floor_rss" "$one_rss" "$batch_rss" <<'PY'
+echo "Load average (1, 5, 15 min) at the start of the single runs: $load_one; of the batch: $load_batch; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$work/one.json" "$work/batch.json" "$floor_rss" "$one_rss" "$batch_rss" "$report_floor_rss" "$report_rss" <<'PY'
 import json, sys
 one = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 batch = json.load(open(sys.argv[2]))["results"]
-floor_rss, one_rss, batch_rss = (int(v) for v in sys.argv[3:6])
+floor_rss, one_rss, batch_rss, report_floor_rss, report_rss = (int(v) for v in sys.argv[3:8])
 floor = one["floor"]
 f_mean, f_med = floor["mean"], floor["median"]
 def ms(r): return f'{r["mean"] * 1e3:7.1f} ms mean, {r["median"] * 1e3:7.1f} ms median (sd {r["stddev"] * 1e3:.1f})'
@@ -69,9 +86,15 @@ for name in ("certificate", "help"):
     r = one[name]
     print(f'  {name:<33} {ms(r)}, CPU {cpu(r) * 1e3:.1f} ms   '
           f'x{r["mean"] / f_mean:.2f} mean, x{r["median"] / f_med:.2f} median, x{cpu(r) / cpu(floor):.2f} CPU')
+rf, rp = one["report-floor"], one["report-pdf"]
+print(f'  report-pdf floor (its picture)    {ms(rf)}, CPU {cpu(rf) * 1e3:.1f} ms')
+print(f'  report-pdf docs/examples/hello    {ms(rp)}, CPU {cpu(rp) * 1e3:.1f} ms   '
+      f'x{rp["mean"] / rf["mean"]:.2f} mean, x{rp["median"] / rf["median"]:.2f} median, x{cpu(rp) / cpu(rf):.2f} CPU '
+      f'of its floor')
 print("  (on a busy machine wall time is mostly waiting for a core; the CPU ratio shows the work)")
 print(f"Peak RSS (highest of 5): floor {floor_rss / 1024:.1f} MiB, certificate {one_rss / 1024:.1f} MiB, "
-      f"200-name batch ({batch[0]['command']}) {batch_rss / 1024:.1f} MiB")
+      f"200-name batch ({batch[0]['command']}) {batch_rss / 1024:.1f} MiB; report-pdf floor {report_floor_rss / 1024:.1f} MiB, "
+      f"report-pdf {report_rss / 1024:.1f} MiB")
 print("Batch of 200 names:")
 for r in batch:
     per = r["mean"] / 200

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "app/certificate_pdf/qt_gui_on_demand.h"
 #include "app/page_list.h"
@@ -16,8 +17,10 @@
 
 namespace kx::app {
 
-CertificatePdfWriter::CertificatePdfWriter()
-    : template_(certificate::LoadCertificateTemplate()),
+CertificatePdfWriter::CertificatePdfWriter() : CertificatePdfWriter(certificate::LoadCertificateTemplate()) {}
+
+CertificatePdfWriter::CertificatePdfWriter(certificate::CertificateTemplate loaded)
+    : template_(std::move(loaded)),
       painter_(certificate::MakeCertificatePainter()),
       settings_(DialogStartSettings(*template_.report)) {
   // Text painted into a bitmap needs Qt's fonts, which need a QGuiApplication.

@@ -20,6 +20,8 @@ class CertificatePdfWriter {
   // Starts from DialogStartSettings of the template. Makes a QGuiApplication when it
   // first paints text into a bitmap and there is none.
   CertificatePdfWriter();
+  // The same with a template already loaded (loading copies the artwork's bytes).
+  explicit CertificatePdfWriter(certificate::CertificateTemplate loaded);
   ~CertificatePdfWriter();
 
   // The settings written with; the caller applies the user's options to them.

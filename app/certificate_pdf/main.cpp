@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/certificate_pdf/batch_jobs.h"
@@ -65,13 +66,13 @@ void ApplyUserOptions(const Options& options, kx::app::CertificatePdfWriter& wri
   writer.page_numbers() = options.pdf.pages;
 }
 
-int WriteOne(const Options& options) {
+int WriteOne(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const auto check = kx::app::CheckLaunchArguments({Utf8ToUtf16(options.launch_argument)}, kx::app::LaunchToken());
   if (!check.accepted) {
     std::cerr << kWrongTokenMessage << "\n";
     return kExitFailed;
   }
-  kx::app::CertificatePdfWriter writer;
+  kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
   writer.CheckPages(QDate::currentDate(), QLocale::system());
   const std::string path = options.output.empty()
@@ -135,7 +136,7 @@ bool HoldsNames(const std::vector<std::string>& lines) {
   });
 }
 
-int WriteBatch(const Options& options) {
+int WriteBatch(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const std::u16string token = kx::app::LaunchToken();
   if (Utf8ToUtf16(options.launch_argument) != token) {
     std::cerr << "Error: the launch token was not accepted (with --names, give the token alone as the first "
@@ -149,7 +150,7 @@ int WriteBatch(const Options& options) {
   }
   const std::vector<std::string> lines = ReadLines(options.names_file);
 
-  kx::app::CertificatePdfWriter writer;
+  kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
   writer.CheckPages(QDate::currentDate(), QLocale::system());
   kx::app::UniqueFileNames file_names;
@@ -303,12 +304,12 @@ int main(int argc, char** argv) {
   app.add_flag("--overwrite", options.overwrite,
                "With --names: replace certificates already in DIR (default: a numbered name such as \"... (2).pdf\")")
       ->needs(names);
-  kx::app::AddPdfExportOptions(
-      app, options.pdf,
-      kx::app::CertificatePdfWriter::DialogStartSettings(*kx::certificate::LoadCertificateTemplate().report));
+  // Loaded once: its settings are the defaults the help shows, and it is what is written.
+  kx::certificate::CertificateTemplate loaded = kx::certificate::LoadCertificateTemplate();
+  kx::app::AddPdfExportOptions(app, options.pdf, kx::app::CertificatePdfWriter::DialogStartSettings(*loaded.report));
 
   return kx::app::ParseAndRun(app, argc, argv, [&] {
     if (!shard_text.empty()) options.shard = *kx::app::ParseShard(shard_text, nullptr);
-    return options.names_file.empty() ? WriteOne(options) : WriteBatch(options);
+    return options.names_file.empty() ? WriteOne(options, std::move(loaded)) : WriteBatch(options, std::move(loaded));
   });
 }

@@ -1,18 +1,9 @@
 #include "app/certificate_pdf/qt_gui_on_demand.h"
 
-#include <QGuiApplication>
+#include "app/headless_qt.h"
 
 namespace kx::app {
 
-void EnsureQtGui() {
-  if (QCoreApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "kestrolux-certificate-pdf";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's objects may be in use until the very end.
-  static auto* app = new QGuiApplication(argc, argv);
-  (void)app;
-}
+void EnsureQtGui() { EnsureHeadlessQt("kestrolux-certificate-pdf"); }
 
 }  // namespace kx::app

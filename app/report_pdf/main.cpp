@@ -52,7 +52,12 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
 
   // Pictures and bar codes are painted as the certificate programs paint them.
   kx::report::render::QtViewPainter painter;
-  painter.set_memo_text_painter(&kx::report::render::PaintMemoText);
+  painter.set_memo_text_painter([](QPainter& qt_painter, const kx::report::MemoView& memo, const QRectF& box,
+                                    double scale_x, double scale_y) {
+    // Text painted into a bitmap needs Qt's fonts, which need a QGuiApplication.
+    kx::app::EnsureHeadlessQt("report-pdf");
+    kx::report::render::PaintMemoText(qt_painter, memo, box, scale_x, scale_y);
+  });
   std::set<std::string> warned;
   painter.set_picture_warning([&](const kx::report::PictureView& view) {
     // Bitmaps are painted in bands: say it once per view.
@@ -88,7 +93,9 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto qt = kx::app::MakeHeadlessQt(argv[0]);
+  // No QGuiApplication until text is painted into a bitmap: pictures, bar codes
+  // and fills are painted without Qt's platform layer and font database.
+  kx::app::SilenceQtMessages();
   CLI::App app{"Writes a report file (JSON) as a PDF document."};
   std::string report_path;
   std::string output;

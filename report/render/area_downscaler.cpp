@@ -1,12 +1,34 @@
 #include "report/render/area_downscaler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kx::report::render {
 
 namespace {
 
 constexpr std::int64_t kOne = 1 << 14;  // the whole weight of one output pixel
+
+// An output row from two or three reduced rows (`c` with weight 0 for two),
+// in one pass with no sums kept: the weights add up to kOne, so no sum passes
+// 32 bits and the result is that of adding row after row.
+template <int kTaps>
+void ComposeFew(const std::uint32_t* a, const std::uint32_t* b, const std::uint32_t* c, std::uint32_t wa,
+                std::uint32_t wb, std::uint32_t wc, std::size_t n, std::uint8_t* out, int pixel_bytes) {
+  auto at = [&](std::size_t i) {
+    std::uint32_t v = a[i] * wa + b[i] * wb;
+    if constexpr (kTaps == 3) v += c[i] * wc;
+    return static_cast<std::uint8_t>(v >> 24);
+  };
+  if (pixel_bytes == 3) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = at(i);
+    return;
+  }
+  for (std::size_t x = 0; x < n; x += 3, out += 4) {
+    const std::uint32_t pixel = 0xFF000000u | std::uint32_t{at(x)} << 16 | std::uint32_t{at(x + 1)} << 8 | at(x + 2);
+    std::memcpy(out, &pixel, 4);  // B, G, R, A on a little-endian machine
+  }
+}
 
 }  // namespace
 
@@ -44,9 +66,34 @@ AreaDownscaler::AreaDownscaler(int from_width, int from_height, int to_width, in
       columns_(Spans(from_width, to_width)),
       rows_(Spans(from_height, to_height)) {
   for (const auto& w : rows_) max_rows_ = std::max(max_rows_, w.last - w.first + 1);
+  const bool few = std::all_of(columns_.begin(), columns_.end(), [](const Weights& w) { return w.count <= 3; });
+  if (few) {
+    taps_.reserve(columns_.size());
+    for (const Weights& w : columns_) {
+      auto at = [&w](int i) { return static_cast<std::uint32_t>(std::min(w.first + i, w.last)) * 3u; };
+      if (w.count == 2) {
+        taps_.push_back(Taps{{at(0), at(1), at(1)}, {w.start, w.end, 0}});
+      } else {
+        taps_.push_back(Taps{{at(0), at(1), at(2)}, {w.start, w.step, w.end}});
+      }
+    }
+  }
 }
 
 void AreaDownscaler::ReduceRow(const std::uint8_t* row, int pixel_bytes, std::uint32_t* sums) const {
+  if (pixel_bytes == 3 && !taps_.empty()) {
+    for (const Taps& t : taps_) {
+      const std::uint8_t* a = row + t.at[0];
+      const std::uint8_t* b = row + t.at[1];
+      const std::uint8_t* c = row + t.at[2];
+      // Only the top ten bits of each sum's fraction take part in the second pass.
+      sums[0] = (a[0] * t.weight[0] + b[0] * t.weight[1] + c[0] * t.weight[2]) >> 4;
+      sums[1] = (a[1] * t.weight[0] + b[1] * t.weight[1] + c[1] * t.weight[2]) >> 4;
+      sums[2] = (a[2] * t.weight[0] + b[2] * t.weight[1] + c[2] * t.weight[2]) >> 4;
+      sums += 3;
+    }
+    return;
+  }
   const std::size_t bytes = static_cast<std::size_t>(pixel_bytes);
   for (const Weights& w : columns_) {
     const std::uint8_t* p = row + std::size_t(w.first) * bytes;
@@ -73,6 +120,8 @@ void AreaDownscaler::ReduceRow(const std::uint8_t* row, int pixel_bytes, std::ui
 void AreaDownscaler::ComposeMany(const std::uint32_t* const* rows, int count, const Weights& w, std::uint8_t* out,
                                  int pixel_bytes) const {
   const std::size_t n = sums_.size();
+  if (count == 2) return ComposeFew<2>(rows[0], rows[1], nullptr, w.start, w.end, 0, n, out, pixel_bytes);
+  if (count == 3) return ComposeFew<3>(rows[0], rows[1], rows[2], w.start, w.step, w.end, n, out, pixel_bytes);
   std::uint32_t* sums = sums_.data();
   const std::uint32_t* first = rows[0];
   for (std::size_t i = 0; i < n; ++i) sums[i] = first[i] * w.start;

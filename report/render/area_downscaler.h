@@ -51,6 +51,13 @@ class AreaDownscaler {
     std::uint32_t end = 0;
   };
   static std::vector<Weights> Spans(int from, int to);
+  // A column of a reduction by less than two covers at most three source
+  // columns: these get fixed three-tap weights (zero where unused) and their
+  // byte offsets, edge clamping done once here rather than per pixel.
+  struct Taps {
+    std::uint32_t at[3];
+    std::uint32_t weight[3];
+  };
   void ComposeMany(const std::uint32_t* const* rows, int count, const Weights& w, std::uint8_t* out,
                    int pixel_bytes) const;
 
@@ -59,6 +66,7 @@ class AreaDownscaler {
   mutable std::vector<std::uint32_t> sums_;
   std::vector<Weights> columns_;
   std::vector<Weights> rows_;
+  std::vector<Taps> taps_;  // for 3-byte source pixels; empty when a column covers more than three
   int max_rows_ = 0;
 };
 

@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"seven_eighths", {320, 240}, {271, 200}, false},      // 7/8 first
                       SizeCase{"three_eighths", {300, 225}, {96, 72}, false},        // the screen certificate's ratio
                       SizeCase{"exact_half", {400, 300}, {200, 150}, false},         // DCT alone
+                      SizeCase{"almost_half_after_dct", {640, 480}, {81, 61}, false},  // 2/8, then by 1.98
                       SizeCase{"one_eighth_and_more", {640, 480}, {37, 29}, false},  // 1/8, then averaging
                       SizeCase{"odd_sides", {333, 127}, {101, 53}, false},
                       SizeCase{"to_one_row", {203, 150}, {149, 1}, false},
