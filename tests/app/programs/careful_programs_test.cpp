@@ -19,6 +19,7 @@
 
 #include "app/launch/launch_token.h"
 #include "platform/code_page.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -64,9 +65,6 @@ class CarefulProgramsTest : public ::testing::Test {
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ / "work");
-  }
-  void NeedProgram(const std::string& name) {
-    if (!kx::test::HaveProgram(name)) GTEST_SKIP() << name << " is not installed";
   }
   // Runs a bash script with the programs as $REPORT_PDF and $CERT_PDF, in dir_/work.
   CommandResult Bash(const std::string& script, const std::string& input = "") {
@@ -180,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(CarefulProgramsTest, UnreadableReportGivesThePermissionReason) {
-  NeedProgram("setpriv");
+  KX_REQUIRE_PROGRAM("setpriv");
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
   WriteFile(dir_ / "work" / "secret.json", OnePageReport(kOneShape));
   fs::permissions(dir_ / "work" / "secret.json", fs::perms::owner_read | fs::perms::owner_write,
@@ -214,7 +212,7 @@ TEST_F(CarefulProgramsTest, EndlessNamesFileIsNamed) {
 // ---- Pipes keep working --------------------------------------------------------------
 
 TEST_F(CarefulProgramsTest, NamesAndPasswordsThroughProcessSubstitution) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   fs::create_directories(dir_ / "work" / "out");
   auto r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names <(printf 'ANN\\nBOB\\n') --output-dir out");
   ASSERT_EQ(r.exit_code, 0) << r.out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/case_name.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -49,9 +50,6 @@ class ReportPdfTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Program())) GTEST_SKIP() << "build the report-pdf program first";
   }
-  void NeedProgram(const std::string& name) {
-    if (!kx::test::HaveProgram(name)) GTEST_SKIP() << name << " is not installed";
-  }
   // Page count as qpdf reads it.
   int PageCount(const fs::path& pdf) {
     const auto r = RunCommand({"qpdf", "--show-npages", pdf.string()});
@@ -63,8 +61,8 @@ class ReportPdfTest : public ::testing::Test {
 
 // The example of the report format's documentation, as it is printed there, exports.
 TEST_F(ReportPdfTest, TheDocumentedExampleExports) {
-  NeedProgram("qpdf");
-  NeedProgram("pdftotext");
+  KX_REQUIRE_PROGRAM("qpdf");
+  KX_REQUIRE_PROGRAM("pdftotext");
   const fs::path docs = fs::path(KX_FIXTURES_DIR).parent_path().parent_path() / "docs";
   const std::string guide = ReadFile(docs / "report-format.md");
   const auto example = guide.find("## Example");
@@ -88,7 +86,7 @@ TEST_F(ReportPdfTest, TheDocumentedExampleExports) {
 }
 
 TEST_F(ReportPdfTest, WritesADocumentThatQpdfAccepts) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   const fs::path out = dir_ / "sample.pdf";
   const auto r = RunReportPdf({Sample(), "-o", out.string()});
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -141,7 +139,7 @@ struct PageListCase {
 class PageListSelectionTest : public ReportPdfTest, public ::testing::WithParamInterface<PageListCase> {};
 
 TEST_P(PageListSelectionTest, SelectsPages) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   WriteFile(dir_ / "three.json", ThreePageReport());
   const fs::path out = dir_ / "three.pdf";
   const auto r = RunReportPdf({(dir_ / "three.json").string(), "-o", out.string(), "--pages", GetParam().pages});
@@ -181,7 +179,7 @@ TEST_F(ReportPdfTest, FailuresExitWithOne) {
 }
 
 TEST_F(ReportPdfTest, PasswordFromFileEncryptsTheDocument) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   // CR LF line end and a second line: only the first line counts. é is one byte in the code page.
   WriteFile(dir_ / "user.txt", "s\xC3\xA9same\r\nnot this\n");
   const fs::path out = dir_ / "locked.pdf";
@@ -207,7 +205,7 @@ TEST_F(ReportPdfTest, PasswordFromFileEncryptsTheDocument) {
 }
 
 TEST_F(ReportPdfTest, PasswordsFromStandardInput) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   const fs::path out = dir_ / "locked.pdf";
   const auto r = RunReportPdf({Sample(), "-o", out.string(), "--user-password-file", "-", "--owner-password-file", "-",
                       "--permissions", ""},
@@ -221,7 +219,7 @@ TEST_F(ReportPdfTest, PasswordsFromStandardInput) {
 }
 
 TEST_F(ReportPdfTest, DocumentInformationAndSwitches) {
-  NeedProgram("pdfinfo");
+  KX_REQUIRE_PROGRAM("pdfinfo");
   const fs::path out = dir_ / "info.pdf";
   auto r = RunReportPdf({Sample(), "-o", out.string(), "--title", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "--author", "Ann",
                 "--subject", "Shapes", "--keywords", "a, b", "--creator", "Maker", "--producer", "Press",
