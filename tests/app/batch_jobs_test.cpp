@@ -3,6 +3,7 @@
 
 #include "app/certificate_pdf/batch_jobs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +19,10 @@
 
 namespace kx::app {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -40,7 +45,7 @@ TEST_P(ShardParseTest, TakesKOverN) {
     EXPECT_EQ(shard->index, c.index);
     EXPECT_EQ(shard->count, c.count);
   } else {
-    EXPECT_NE(error.find("K/N"), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr("K/N"));
   }
 }
 
@@ -95,7 +100,7 @@ TEST_P(WorkerLoopTest, ResultsComeInTheOrderOfTheTasks) {
     if (!task.write) {
       EXPECT_EQ(error, "");
     } else if (task.line % 7 == 0) {
-      ASSERT_EQ(error.rfind("no luck with " + task.path + " in process ", 0), 0u) << error;
+      ASSERT_THAT(error, StartsWith("no luck with " + task.path + " in process "));
       processes.insert(error.substr(error.rfind(' ') + 1));
     } else {
       EXPECT_EQ(error, "");
@@ -172,8 +177,8 @@ TEST_F(BatchJobsProgramTest, SeveralJobsWriteWhatOneJobWrites) {
   ASSERT_EQ(one.exit_code, 0) << one.out;
   ASSERT_EQ(three.exit_code, 0) << three.out;
   EXPECT_EQ(Without(three.out, (dir_ / "three").string()), Without(one.out, (dir_ / "one").string()));
-  EXPECT_NE(one.out.find("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"), std::string::npos) << one.out;
-  EXPECT_NE(one.out.find("7 certificates written to"), std::string::npos) << one.out;
+  EXPECT_THAT(one.out, HasSubstr("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"));
+  EXPECT_THAT(one.out, HasSubstr("7 certificates written to"));
   EXPECT_EQ(Files(dir_ / "three"), Files(dir_ / "one"));
   EXPECT_EQ(Files(dir_ / "one").size(), 7u);
 }
@@ -189,21 +194,20 @@ TEST_F(BatchJobsProgramTest, ShardsTogetherWriteTheWholeFileWithoutCollisions) {
   }
   EXPECT_EQ(Files(dir_ / "shards"), Files(dir_ / "whole"));
   // Lines 1, 4, 7 are shard 1/3: line 7 is empty.
-  EXPECT_NE(summaries[1].find("line 1: \"ADA\" -> Kestrolux Certificate - ADA.pdf"), std::string::npos);
-  EXPECT_NE(summaries[1].find("line 4: \"CARLA\""), std::string::npos);
-  EXPECT_NE(summaries[1].find("line 7: empty, skipped"), std::string::npos);
-  EXPECT_EQ(summaries[1].find("line 2:"), std::string::npos) << summaries[1];
-  EXPECT_NE(summaries[1].find("2 certificates written to"), std::string::npos) << summaries[1];
+  EXPECT_THAT(summaries[1], HasSubstr("line 1: \"ADA\" -> Kestrolux Certificate - ADA.pdf"));
+  EXPECT_THAT(summaries[1], HasSubstr("line 4: \"CARLA\""));
+  EXPECT_THAT(summaries[1], HasSubstr("line 7: empty, skipped"));
+  EXPECT_THAT(summaries[1], Not(HasSubstr("line 2:")));
+  EXPECT_THAT(summaries[1], HasSubstr("2 certificates written to"));
   // Line 9 (shard 0/3) is the third ADA of the file, wherever it is written.
-  EXPECT_NE(summaries[0].find("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"), std::string::npos)
-      << summaries[0];
+  EXPECT_THAT(summaries[0], HasSubstr("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"));
 }
 
 TEST_F(BatchJobsProgramTest, AShardWithoutNamesIsNoError) {
   test::WriteFile(dir_ / "names.txt", "ada\n");
   const auto r = Batch("out", {"--shard", "5/8"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_NE(r.out.find("0 certificates written to"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("0 certificates written to"));
   EXPECT_TRUE(Files(dir_ / "out").empty());
 }
 

@@ -2,6 +2,7 @@
 // character drawn with a real glyph, every font embedded when asked, and the text
 // layer giving back exactly the name that was printed.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,9 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 using kx::test::RunCommand;
@@ -78,7 +82,7 @@ TEST_P(CertificateNamesTest, PrintsWithRealGlyphsAndExtractsExactly) {
                                kToken + " " + c.name, "-o", pdf.string(),
                                embedded ? "--embed-fonts" : "--no-embed-fonts"});
   ASSERT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_EQ(run.out.find("Missing character"), std::string::npos) << run.out;
+  EXPECT_THAT(run.out, Not(HasSubstr("Missing character")));
 
   const auto check = RunCommand({"qpdf", "--check", pdf.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
@@ -90,8 +94,8 @@ TEST_P(CertificateNamesTest, PrintsWithRealGlyphsAndExtractsExactly) {
   // MuPDF lists every glyph it draws with its index: none may be the missing glyph.
   const auto trace = RunCommand({"mutool", "trace", pdf.string()});
   ASSERT_EQ(trace.exit_code, 0) << trace.out;
-  EXPECT_NE(trace.out.find("<g unicode="), std::string::npos) << "no glyphs traced";
-  EXPECT_EQ(trace.out.find("glyph=\"0\""), std::string::npos) << "a .notdef box is drawn";
+  EXPECT_THAT(trace.out, HasSubstr("<g unicode=")) << "no glyphs traced";
+  EXPECT_THAT(trace.out, Not(HasSubstr("glyph=\"0\""))) << "a .notdef box is drawn";
 
   const auto fonts = RunCommand({"pdffonts", pdf.string()});
   ASSERT_EQ(fonts.exit_code, 0) << fonts.out;
@@ -132,9 +136,9 @@ const NameCase kNames[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CertificateNamesTest, ::testing::Combine(::testing::ValuesIn(kNames),
                                                                           ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).script) +
-                                  (std::get<1>(info.param) ? "_Embedded" : "_NotEmbedded");
+                         [](const auto& case_info) {
+                           return std::string(std::get<0>(case_info.param).script) +
+                                  (std::get<1>(case_info.param) ? "_Embedded" : "_NotEmbedded");
                          });
 
 }  // namespace

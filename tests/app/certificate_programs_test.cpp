@@ -1,6 +1,7 @@
 // Runs the two certificate programs as Kestrolux or a user would, in a private runtime,
 // temporary and configuration folder, and reads what they wrote with qpdf and pdftotext.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -15,9 +16,15 @@
 #include "certificate/certificate_template.h"
 #include "platform/text_conversion.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 using kx::test::CommandResult;
@@ -31,8 +38,6 @@ const std::string kToken = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken
 
 std::string Gui() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate"; }
 std::string Cli() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string TodayGrantLine(const char* locale_name) {
   return kx::certificate::GrantLine(QDate::currentDate(), QLocale(QString::fromLatin1(locale_name))).toStdString();
@@ -65,9 +70,6 @@ class CertificateProgramsTest : public ::testing::Test {
     return RunCommand(argv);
   }
 
-  void NeedProgram(const std::string& name) {
-    if (!kx::test::HaveProgram(name)) GTEST_SKIP() << name << " is not installed";
-  }
 
   std::string PdfText(const fs::path& pdf) {
     const auto r = RunCommand({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
@@ -93,34 +95,34 @@ TEST_F(CertificateProgramsTest, WindowProgramWithAWrongTokenShowsTheMessageAndEn
         std::vector<std::string>{"-platform", "offscreen", std::string(kToken) + " John"}}) {
     const auto r = Run(Gui(), args);
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "message box [Print Certificate]: You cannot run this program directly."))
+    EXPECT_THAT(r.out, HasSubstr("message box [Print Certificate]: You cannot run this program directly."))
         << (args.empty() ? "(no argument)" : args[0]) << "\n"
         << r.out;
-    EXPECT_FALSE(Contains(r.out, kToken)) << "the token is never printed";
+    EXPECT_THAT(r.out, Not(HasSubstr(kToken))) << "the token is never printed";
   }
 }
 
 TEST_F(CertificateProgramsTest, WritesACertificateWithTheNameAndTodaysDate) {
-  NeedProgram("qpdf");
-  NeedProgram("pdftotext");
+  KX_REQUIRE_PROGRAM("qpdf");
+  KX_REQUIRE_PROGRAM("pdftotext");
   const fs::path out = dir_ / "out" / "one.pdf";
   const auto r = Run(Cli(), {kToken + " john smith", "-o", out.string()});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   ASSERT_TRUE(fs::exists(out)) << r.out;
   ExpectQpdfAccepts(out);
   const std::string text = PdfText(out);
-  EXPECT_TRUE(Contains(text, "JOHN SMITH")) << text;
-  EXPECT_TRUE(Contains(text, TodayGrantLine("en_US"))) << text;
+  EXPECT_THAT(text, HasSubstr("JOHN SMITH"));
+  EXPECT_THAT(text, HasSubstr(TodayGrantLine("en_US")));
 }
 
 TEST_F(CertificateProgramsTest, TheMonthNameFollowsTheRegionalSettings) {
-  NeedProgram("pdftotext");
+  KX_REQUIRE_PROGRAM("pdftotext");
   const fs::path out = dir_ / "out" / "de.pdf";
   const auto r = Run(Cli(), {kToken + " jürgen", "-o", out.string()}, {"LANG=de_DE.UTF-8", "LC_ALL=de_DE.UTF-8"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const std::string text = PdfText(out);
-  EXPECT_TRUE(Contains(text, TodayGrantLine("de_DE"))) << text;
-  EXPECT_TRUE(Contains(text, "Granted: ")) << "the prefix is not translated";
+  EXPECT_THAT(text, HasSubstr(TodayGrantLine("de_DE")));
+  EXPECT_THAT(text, HasSubstr("Granted: ")) << "the prefix is not translated";
 }
 
 TEST_F(CertificateProgramsTest, DefaultOutputIsTheTimeStampedNameInTheCurrentFolder) {
@@ -133,14 +135,14 @@ TEST_F(CertificateProgramsTest, DefaultOutputIsTheTimeStampedNameInTheCurrentFol
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0].starts_with("Kestrolux Certificate - ")) << names[0];
-  EXPECT_TRUE(names[0].ends_with(".pdf")) << names[0];
+  EXPECT_THAT(names[0], StartsWith("Kestrolux Certificate - "));
+  EXPECT_THAT(names[0], EndsWith(".pdf"));
   EXPECT_EQ(names[0].size(), std::string("Kestrolux Certificate - 01.18.2017 14.05.09.pdf").size()) << names[0];
 }
 
 TEST_F(CertificateProgramsTest, StoredSettingsAreTheDefaults) {
-  NeedProgram("qpdf");
-  NeedProgram("pdfinfo");
+  KX_REQUIRE_PROGRAM("qpdf");
+  KX_REQUIRE_PROGRAM("pdfinfo");
   const fs::path out = dir_ / "out" / "info.pdf";
   ASSERT_EQ(Run(Cli(), {kToken + " Ada", "-o", out.string()}).exit_code, 0);
   // Document information of PDFExport1.
@@ -148,7 +150,7 @@ TEST_F(CertificateProgramsTest, StoredSettingsAreTheDefaults) {
   for (const char* line : {"Title:           Kestrolux Certificate\n", "Subject:         Kestrolux Certificate\n",
                            "Author:          Kestrolux\n", "Creator:         Kestrolux\n",
                            "Producer:        Kestrolux\n"}) {
-    EXPECT_TRUE(Contains(info.out, line)) << line << info.out;
+    EXPECT_THAT(info.out, HasSubstr(line)) << line << info.out;
   }
   // Viewer preferences and embedded fonts, read from an uncompressed copy.
   const auto Expanded = [&](const fs::path& pdf) {
@@ -159,15 +161,15 @@ TEST_F(CertificateProgramsTest, StoredSettingsAreTheDefaults) {
   };
   const std::string expanded = Expanded(out);
   for (const char* part : {"/DisplayDocTitle true", "/CenterWindow true", "/FontFile2", "/PageMode /UseNone"}) {
-    EXPECT_TRUE(Contains(expanded, part)) << part;
+    EXPECT_THAT(expanded, HasSubstr(part)) << part;
   }
-  EXPECT_FALSE(Contains(expanded, "/PrintScaling")) << "print scaling is stored on";
-  EXPECT_FALSE(Contains(expanded, "/Outlines")) << "the report's outline panel is hidden";
-  EXPECT_FALSE(Contains(expanded, "/Encrypt")) << "no passwords are stored";
+  EXPECT_THAT(expanded, Not(HasSubstr("/PrintScaling"))) << "print scaling is stored on";
+  EXPECT_THAT(expanded, Not(HasSubstr("/Outlines"))) << "the report's outline panel is hidden";
+  EXPECT_THAT(expanded, Not(HasSubstr("/Encrypt"))) << "no passwords are stored";
   // --no-embed-fonts turns the stored embedding off.
   const fs::path plain = dir_ / "out" / "plain.pdf";
   ASSERT_EQ(Run(Cli(), {kToken + " Ada", "-o", plain.string(), "--no-embed-fonts"}).exit_code, 0);
-  EXPECT_FALSE(Contains(Expanded(plain), "/FontFile2"));
+  EXPECT_THAT(Expanded(plain), Not(HasSubstr("/FontFile2")));
 }
 
 TEST_F(CertificateProgramsTest, AWrongTokenFailsWithExitOne) {
@@ -175,8 +177,8 @@ TEST_F(CertificateProgramsTest, AWrongTokenFailsWithExitOne) {
   for (const std::string& argument : {std::string("K7Q2M9X4W1R8T5Z3 John"), kToken, std::string("nonsense")}) {
     const auto r = Run(Cli(), {argument, "-o", out.string()});
     EXPECT_EQ(r.exit_code, 1) << argument << "\n" << r.out;
-    EXPECT_TRUE(Contains(r.out, "launch argument was not accepted")) << r.out;
-    EXPECT_FALSE(Contains(r.out, kToken)) << "the token is never printed";
+    EXPECT_THAT(r.out, HasSubstr("launch argument was not accepted"));
+    EXPECT_THAT(r.out, Not(HasSubstr(kToken))) << "the token is never printed";
   }
   EXPECT_FALSE(fs::exists(out));
 }
@@ -192,13 +194,13 @@ TEST_F(CertificateProgramsTest, TheConfiguredTokenReplacesTheBuiltInOne) {
 }
 
 TEST_F(CertificateProgramsTest, BatchWritesOneCertificatePerName) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   std::string names;
   for (int i = 1; i <= 200; ++i) names += "person number " + std::to_string(i) + "\n";
   WriteFile(dir_ / "names.txt", names);
   const auto r = Run(Cli(), {kToken, "--names", (dir_ / "names.txt").string(), "--output-dir", (dir_ / "out").string()});
   ASSERT_EQ(r.exit_code, 0) << r.out.substr(0, 2000);
-  EXPECT_TRUE(Contains(r.out, "200 certificates written to")) << r.out.substr(r.out.size() - 300);
+  EXPECT_THAT(r.out, HasSubstr("200 certificates written to")) << r.out.substr(r.out.size() - 300);
   int count = 0;
   for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
     ++count;
@@ -210,11 +212,11 @@ TEST_F(CertificateProgramsTest, BatchWritesOneCertificatePerName) {
     ASSERT_TRUE(fs::exists(file)) << file;
     ExpectQpdfAccepts(file);
   }
-  EXPECT_FALSE(Contains(r.out, "\r")) << "no progress bar when standard error is not a terminal";
+  EXPECT_THAT(r.out, Not(HasSubstr("\r"))) << "no progress bar when standard error is not a terminal";
 }
 
 TEST_F(CertificateProgramsTest, BatchReportsEveryKindOfLine) {
-  NeedProgram("pdftotext");
+  KX_REQUIRE_PROGRAM("pdftotext");
   const std::string long_name(300, 'x');
   WriteFile(dir_ / "names.txt",
             "\xEF\xBB\xBF"
@@ -227,19 +229,18 @@ TEST_F(CertificateProgramsTest, BatchReportsEveryKindOfLine) {
                 "alice\n");
   const auto r = Run(Cli(), {kToken, "--names", (dir_ / "names.txt").string(), "--output-dir", (dir_ / "out").string()});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 1: \"ALICE\" -> Kestrolux Certificate - ALICE.pdf")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 2: empty, skipped")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 3: empty, skipped")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 4: \"" + std::string(300, 'X') + "\" -> Kestrolux Certificate - " +
-                                  std::string(200, 'X') + ".pdf (name shortened in the file name)"))
-      << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 5: \"שרה כהן\" -> Kestrolux Certificate - שרה כהן.pdf")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 6: \"A/B:C?\" -> Kestrolux Certificate - A_B_C_.pdf")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "line 7: \"ALICE\" -> Kestrolux Certificate - ALICE (2).pdf")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "5 certificates written to")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "2 empty lines skipped, 0 failed.")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("line 1: \"ALICE\" -> Kestrolux Certificate - ALICE.pdf"));
+  EXPECT_THAT(r.out, HasSubstr("line 2: empty, skipped"));
+  EXPECT_THAT(r.out, HasSubstr("line 3: empty, skipped"));
+  EXPECT_THAT(r.out, HasSubstr("line 4: \"" + std::string(300, 'X') + "\" -> Kestrolux Certificate - " +
+                               std::string(200, 'X') + ".pdf (name shortened in the file name)"));
+  EXPECT_THAT(r.out, HasSubstr("line 5: \"שרה כהן\" -> Kestrolux Certificate - שרה כהן.pdf"));
+  EXPECT_THAT(r.out, HasSubstr("line 6: \"A/B:C?\" -> Kestrolux Certificate - A_B_C_.pdf"));
+  EXPECT_THAT(r.out, HasSubstr("line 7: \"ALICE\" -> Kestrolux Certificate - ALICE (2).pdf"));
+  EXPECT_THAT(r.out, HasSubstr("5 certificates written to"));
+  EXPECT_THAT(r.out, HasSubstr("2 empty lines skipped, 0 failed."));
   const std::string hebrew = PdfText(dir_ / "out" / "Kestrolux Certificate - שרה כהן.pdf");
-  EXPECT_TRUE(Contains(hebrew, "כהן")) << hebrew;
+  EXPECT_THAT(hebrew, HasSubstr("כהן"));
 }
 
 TEST_F(CertificateProgramsTest, BatchNeedsAnExistingFolderAndTheToken) {
@@ -247,7 +248,7 @@ TEST_F(CertificateProgramsTest, BatchNeedsAnExistingFolderAndTheToken) {
   const auto missing =
       Run(Cli(), {kToken, "--names", (dir_ / "names.txt").string(), "--output-dir", (dir_ / "nowhere").string()});
   EXPECT_EQ(missing.exit_code, 1) << missing.out;
-  EXPECT_TRUE(Contains(missing.out, "does not exist")) << missing.out;
+  EXPECT_THAT(missing.out, HasSubstr("does not exist"));
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
 
   const auto wrong =
@@ -257,14 +258,14 @@ TEST_F(CertificateProgramsTest, BatchNeedsAnExistingFolderAndTheToken) {
 
   const auto no_names = Run(Cli(), {kToken, "--names", (dir_ / "absent.txt").string(), "--output-dir", (dir_ / "out").string()});
   EXPECT_EQ(no_names.exit_code, 1) << no_names.out;
-  EXPECT_TRUE(Contains(no_names.out, "cannot be read")) << no_names.out;
+  EXPECT_THAT(no_names.out, HasSubstr("cannot be read"));
 }
 
 TEST_F(CertificateProgramsTest, HelpDocumentsBothForms) {
   const auto r = Run(Cli(), {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   for (const char* part : {"TOKEN NAME", "--names", "--output-dir", "--embed-fonts", "--open", "Exit status"}) {
-    EXPECT_TRUE(Contains(r.out, part)) << part;
+    EXPECT_THAT(r.out, HasSubstr(part)) << part;
   }
 }
 
@@ -282,9 +283,9 @@ TEST_F(CertificateProgramsTest, CreationErrorsCarryTheEngineHeader) {
               {"report-pdf", Run(report_pdf, {sample, "-o", out.string()})}};
   for (const auto& run : runs) {
     EXPECT_EQ(run.result.exit_code, 1) << run.program << "\n" << run.result.out;
-    EXPECT_TRUE(Contains(run.result.out, "Error: The following error(s) have occured:\n"))
+    EXPECT_THAT(run.result.out, HasSubstr("Error: The following error(s) have occured:\n"))
         << run.program << "\n" << run.result.out;
-    EXPECT_TRUE(Contains(run.result.out, "no such folder")) << run.program << "\n" << run.result.out;
+    EXPECT_THAT(run.result.out, HasSubstr("no such folder")) << run.program << "\n" << run.result.out;
     EXPECT_FALSE(fs::exists(out.parent_path())) << run.program;
   }
 }
@@ -324,8 +325,8 @@ TEST_F(CertificateProgramsTest, HelpShowsTheDefaultsReallyInForce) {
       // report-pdf's help goes on after "on" to say how not to embed.
       return std::string(s.help) + (settings.*s.field ? " (default: on" : " (default: off)");
     };
-    EXPECT_TRUE(Contains(cli_help.out, line(certificate))) << line(certificate) << "\n" << cli_help.out;
-    EXPECT_TRUE(Contains(report_help.out, line(component))) << line(component) << "\n" << report_help.out;
+    EXPECT_THAT(cli_help.out, HasSubstr(line(certificate))) << line(certificate) << "\n" << cli_help.out;
+    EXPECT_THAT(report_help.out, HasSubstr(line(component))) << line(component) << "\n" << report_help.out;
   }
 }
 

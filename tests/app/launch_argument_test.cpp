@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"inner spaces and punctuation stay", {T(u" o'brien  [jr.]")}, true, u"O'BRIEN  [JR.]"},
         Case{"control characters at the ends go", {T(u" \x01zoe\x1f ")}, true, u"ZOE"},
         Case{"locale-aware upper-casing", {T(u" jürgen ñúñez")}, true, u"JÜRGEN ÑÚÑEZ"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<Case>& case_info) { return "Case" + std::to_string(case_info.index); });
 
 TEST(LaunchArgument, SplitsAtTheFirstSpaceOnly) {
   const auto parts = kx::app::SplitLaunchArgument(u"abc def ghi");

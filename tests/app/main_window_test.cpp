@@ -1,6 +1,7 @@
 // The main window as the user sees it: layout, texts, window decorations, the Exit
 // command and the launch check it runs while it is built.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include "tests/support/qt_test_app.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 using kx::app::MainWindow;
 
@@ -95,10 +98,9 @@ TEST_F(MainWindowTest, AWrongTokenIsRefusedAfterTheMessage) {
   MainWindow window({u"K7Q2M9X4W1R8T5Z3 John"}, kToken);
   const std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(window.launch_accepted());
-  EXPECT_NE(messages.find("message box [Print Certificate]: You cannot run this program directly.\n\nPlease use "
-                          "'Print Certificate' option from Kestrolux.\n\nExiting Program..."),
-            std::string::npos)
-      << messages;
+  EXPECT_THAT(messages,
+              HasSubstr("message box [Print Certificate]: You cannot run this program directly.\n\nPlease use "
+                        "'Print Certificate' option from Kestrolux.\n\nExiting Program..."));
 }
 
 TEST_F(MainWindowTest, ExitClosesTheWindow) {

@@ -4,6 +4,7 @@
 // previous file byte-identical and no temporary file left.
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -19,11 +20,17 @@
 
 #include "app/launch/launch_token.h"
 #include "platform/text_conversion.h"
+#include "tests/support/case_name.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 using kx::test::Fixture;
@@ -38,8 +45,6 @@ const std::string kToken = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken
 std::string ReportPdf() { return std::string(KX_BINARY_DIR) + "/app/report-pdf"; }
 std::string CertificatePdf() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
 std::string Sample() { return Fixture("report/vector_sample.json").string(); }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> Listing(const fs::path& folder) {
   std::vector<std::string> names;
@@ -76,7 +81,7 @@ class OutputProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(ReportPdf()) || !fs::exists(CertificatePdf())) GTEST_SKIP() << "build the programs first";
-    if (!kx::test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    KX_REQUIRE_PROGRAM("qpdf");
   }
   void ExpectQpdfAccepts(const fs::path& pdf) {
     const auto r = RunCommand({"qpdf", "--check", pdf.string()});
@@ -85,28 +90,33 @@ class OutputProgramsTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(OutputProgramsTest, DashWritesTheDocumentToStandardOutput) {
-  const struct {
-    const char* name;
-    std::vector<std::string> argv;
-  } cases[] = {
-      {"report-pdf", {ReportPdf(), Sample(), "-o", "-"}},
-      {"certificate", Offscreen({CertificatePdf(), kToken + " Ada", "-o", "-"})},
-  };
-  for (const auto& c : cases) {
-    const fs::path out = dir_ / "stdout.pdf";
-    const fs::path err = dir_ / "stderr.txt";
-    const fs::path before = fs::current_path();
-    fs::create_directories(dir_ / "cwd");
-    fs::current_path(dir_ / "cwd");
-    const int status = RunSplit(c.argv, out, err);
-    fs::current_path(before);
-    EXPECT_EQ(status, 0) << c.name << ": " << ReadFile(err);
-    EXPECT_TRUE(ReadFile(out).starts_with("%PDF-1.5\r\n")) << c.name;
-    ExpectQpdfAccepts(out);
-    EXPECT_TRUE(fs::is_empty(dir_ / "cwd")) << c.name << ": no file named '-' or anything else";
-  }
+struct DashCase {
+  const char* name;
+  std::vector<std::string> (*argv)();
+};
+
+class DashOutputTest : public OutputProgramsTest, public ::testing::WithParamInterface<DashCase> {};
+
+TEST_P(DashOutputTest, WritesTheDocumentToStandardOutput) {
+  const fs::path out = dir_ / "stdout.pdf";
+  const fs::path err = dir_ / "stderr.txt";
+  const fs::path before = fs::current_path();
+  fs::create_directories(dir_ / "cwd");
+  fs::current_path(dir_ / "cwd");
+  const int status = RunSplit(GetParam().argv(), out, err);
+  fs::current_path(before);
+  EXPECT_EQ(status, 0) << ReadFile(err);
+  EXPECT_THAT(ReadFile(out), StartsWith("%PDF-1.5\r\n"));
+  ExpectQpdfAccepts(out);
+  EXPECT_TRUE(fs::is_empty(dir_ / "cwd")) << "no file named '-' or anything else";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputPrograms, DashOutputTest,
+    ::testing::Values(DashCase{"ReportPdf", [] { return std::vector<std::string>{ReportPdf(), Sample(), "-o", "-"}; }},
+                      DashCase{"Certificate",
+                               [] { return Offscreen({CertificatePdf(), kToken + " Ada", "-o", "-"}); }}),
+    kx::test::CaseName());
 
 // As "nobody" (root may write anything): a 0444 file is refused and stays as it was.
 TEST_F(OutputProgramsTest, ReadOnlyTargetIsRefusedForAnUnprivilegedUser) {
@@ -119,7 +129,7 @@ TEST_F(OutputProgramsTest, ReadOnlyTargetIsRefusedForAnUnprivilegedUser) {
   const auto r = RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ReportPdf(), Sample(),
                              "-o", target.string()});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Cannot create file \"" + target.string() + "\". Permission denied")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Cannot create file \"" + target.string() + "\". Permission denied"));
   EXPECT_EQ(ReadFile(target), "the user's previous document");
   EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"readonly.pdf"}));
 }
@@ -174,11 +184,11 @@ TEST_F(OutputProgramsTest, FullDiskIsReportedWithTheFileName) {
   const auto r = RunCommand(Offscreen({"unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh",
                                        disk.string(), target, CertificatePdf(), kToken + " Ada"}));
   if (r.exit_code == 77) GTEST_SKIP() << "no tmpfs in a private mount namespace: " << r.out;
-  EXPECT_TRUE(Contains(r.out, "status=1\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Cannot write file \"" + target + "\". No space left on device")) << r.out;
-  EXPECT_FALSE(Contains(r.out, "already closed")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "unchanged\n")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "files=certificate.pdf \n")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("status=1\n"));
+  EXPECT_THAT(r.out, HasSubstr("Cannot write file \"" + target + "\". No space left on device"));
+  EXPECT_THAT(r.out, Not(HasSubstr("already closed")));
+  EXPECT_THAT(r.out, HasSubstr("unchanged\n"));
+  EXPECT_THAT(r.out, HasSubstr("files=certificate.pdf \n"));
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST_P(ProgramVersionTest, NamesTheProjectAndTheLibrariesInUse) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramVersionTest,
                          ::testing::Values("report-pdf", "kestrolux-certificate", "kestrolux-certificate-pdf"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& case_info) {
+                           std::string name = case_info.param;
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });

@@ -1,5 +1,6 @@
 // report-pdf embeds every font unless told not to, read back with pdffonts.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
 using kx::test::RunCommand;
@@ -97,13 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EmbedCase{"NoOptions", {}, true}, EmbedCase{"EmbedFonts", {"--embed-fonts"}, true},
                       EmbedCase{"NoEmbedFonts", {"--no-embed-fonts"}, false},
                       EmbedCase{"LastOneWins", {"--no-embed-fonts", "--embed-fonts"}, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(ReportPdfHelp, SaysFontsAreEmbeddedByDefault) {
   ASSERT_TRUE(fs::exists(Program())) << Program();
   const auto r = RunCommand({Program(), "--help"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_NE(r.out.find("Embed font subsets (default: on;"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Embed font subsets (default: on;"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // real save dialog and the progress window, answered like a user by looking at the top
 // modal window every 20 ms. Only the opener is replaced: a script that logs its argument.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -36,6 +37,9 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 using kx::app::MainWindow;
@@ -246,7 +250,7 @@ class SaveFlowTest : public ::testing::Test {
     EXPECT_EQ(check.exit_code, 0) << check.out;
     const kx::test::CommandResult text = RunCommand({"pdftotext", pdf.string(), "-"});
     EXPECT_EQ(text.exit_code, 0) << text.out;
-    EXPECT_NE(text.out.find("JOHN SMITH"), std::string::npos) << text.out;
+    EXPECT_THAT(text.out, HasSubstr("JOHN SMITH"));
   }
 
   static std::string Canonical(const fs::path& p) { return fs::weakly_canonical(p).string(); }
@@ -261,7 +265,7 @@ TEST_F(SaveFlowTest, SavesUnderTheProposedNameAndOpensTheFile) {
   DialogUser user;
   const QDateTime clicked = WholeSecond(QDateTime::currentDateTime());
   const std::string errors = ClickSave();
-  EXPECT_EQ(errors.find("message box ["), std::string::npos) << errors;
+  EXPECT_THAT(errors, Not(HasSubstr("message box [")));
   EXPECT_TRUE(user.problems.empty()) << user.problems.front();
 
   ASSERT_EQ(user.form_captions.size(), 1u) << "the options form comes first, once";
@@ -295,7 +299,7 @@ TEST_F(SaveFlowTest, SavesUnderTheProposedNameAndOpensTheFile) {
 // name it proposes while its dialog is up, which is the folder a same-second save finds.
 TEST_F(SaveFlowTest, SavingAgainWithinTheSecondAsksBeforeReplacing) {
   DialogUser user;
-  EXPECT_EQ(ClickSave().find("message box ["), std::string::npos);
+  EXPECT_THAT(ClickSave(), Not(HasSubstr("message box [")));
   ASSERT_EQ(user.file_dialogs.size(), 1u);
   const QString first_name = user.file_dialogs[0].proposed;
   const fs::path first = dir_ / first_name.toStdString();
@@ -314,7 +318,7 @@ TEST_F(SaveFlowTest, SavingAgainWithinTheSecondAsksBeforeReplacing) {
   // No first: the dialog stays up with the file untouched; then Yes replaces it.
   user.answers = {QMessageBox::No, QMessageBox::Yes};
   const std::string errors = ClickSave();
-  EXPECT_EQ(errors.find("message box ["), std::string::npos) << errors;
+  EXPECT_THAT(errors, Not(HasSubstr("message box [")));
   EXPECT_TRUE(user.problems.empty()) << user.problems.front();
   std::cout << "the two saves fell into " << (same_second ? "the same second" : "different seconds") << "\n";
 

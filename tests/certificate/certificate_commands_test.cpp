@@ -1,6 +1,7 @@
 // The two commands with the real template, painter and PDF writer; the dialogs are
 // answered by hooks, the preview replaced or closed by a timer.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,15 +25,17 @@
 #include "pdf/dialog/run_pdf_export_dialog.h"
 #include "report/render/preview_window.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 namespace fs = std::filesystem;
 using kx::certificate::CertificateCommands;
 using kx::test::RunCommand;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class CertificateCommandsTest : public ::testing::Test {
  protected:
@@ -99,20 +102,17 @@ TEST_F(CertificateCommandsTest, ThePreviewOpensModalMaximisedAtFullSizeAndPrints
   commands.PrintCertificate(u"Grace Hopper");
   ASSERT_TRUE(checked);
   ASSERT_TRUE(fs::exists(printed));
-  if (kx::test::HaveProgram("pdfinfo")) {
-    const auto info = RunCommand({"pdfinfo", printed.string()});
-    EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +1\\n"))) << info.out;
-    // Letter landscape: 792 x 612 points.
-    EXPECT_TRUE(std::regex_search(info.out, std::regex("Page size: +79[12](\\.\\d+)? x 61[12](\\.\\d+)? pts")))
-        << info.out;
-  }
-  if (kx::test::HaveProgram("pdftotext")) {
-    // The printed page carries the two lines as text.
-    const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", printed.string(), "-"});
-    EXPECT_TRUE(Contains(text.out, "GRACE HOPPER")) << text.out;
-    EXPECT_TRUE(Contains(text.out, kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()))
-        << text.out;
-  }
+  KX_REQUIRE_PROGRAM("pdfinfo");
+  const auto info = RunCommand({"pdfinfo", printed.string()});
+  EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +1\\n"))) << info.out;
+  // Letter landscape: 792 x 612 points.
+  EXPECT_TRUE(std::regex_search(info.out, std::regex("Page size: +79[12](\\.\\d+)? x 61[12](\\.\\d+)? pts")))
+      << info.out;
+  KX_REQUIRE_PROGRAM("pdftotext");
+  // The printed page carries the two lines as text.
+  const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", printed.string(), "-"});
+  EXPECT_THAT(text.out, HasSubstr("GRACE HOPPER"));
+  EXPECT_THAT(text.out, HasSubstr(kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()));
 }
 
 // Runs `inside` in the preview the print command opens, then closes the preview.
@@ -174,7 +174,7 @@ TEST_F(CertificateCommandsTest, EnterAndSpacePressTheFocusedPreviewButton) {
 }
 
 TEST_F(CertificateCommandsTest, SaveProposesTheTimeStampedNameAndWritesTheFile) {
-  if (!kx::test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  KX_REQUIRE_PROGRAM("qpdf");
   CertificateCommands commands(nullptr);
   const fs::path out = dir_ / "saved.pdf";
   QString proposed;
@@ -187,12 +187,10 @@ TEST_F(CertificateCommandsTest, SaveProposesTheTimeStampedNameAndWritesTheFile) 
   EXPECT_EQ(commands.pdf_export1().filter().file_name, out.string()) << "FileName holds the chosen path";
   const auto check = RunCommand({"qpdf", "--check", out.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  if (kx::test::HaveProgram("pdftotext")) {
-    const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", out.string(), "-"});
-    EXPECT_TRUE(Contains(text.out, "ALAN TURING")) << text.out;
-    EXPECT_TRUE(Contains(text.out, kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()))
-        << text.out;
-  }
+  KX_REQUIRE_PROGRAM("pdftotext");
+  const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", out.string(), "-"});
+  EXPECT_THAT(text.out, HasSubstr("ALAN TURING"));
+  EXPECT_THAT(text.out, HasSubstr(kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()));
 }
 
 TEST_F(CertificateCommandsTest, CancellingTheOptionsWritesNothing) {
@@ -251,6 +249,7 @@ std::vector<int> ObjectOrder(const std::string& pdf) {
 // The saved certificate's structure, with "Embedded fonts" cleared in the dialog and
 // with the stored settings: the numbering and order of its objects and its resources.
 TEST_F(CertificateCommandsTest, SavedCertificateHasItsObjectsInTheirPlaces) {
+  const bool have_qpdf = kx::test::HaveProgram("qpdf");
   for (const bool embedded : {false, true}) {
     CertificateCommands commands(nullptr);
     const fs::path out = dir_ / (embedded ? "embedded.pdf" : "plain.pdf");
@@ -267,31 +266,34 @@ TEST_F(CertificateCommandsTest, SavedCertificateHasItsObjectsInTheirPlaces) {
     const std::string pdf = kx::test::ReadFile(out);
 
     EXPECT_EQ(pdf.substr(0, 10), "%PDF-1.5\r\n");
-    EXPECT_TRUE(Contains(pdf, "/MediaBox [0 0 792.00 612.00 ]\r\n"));
-    EXPECT_TRUE(Contains(pdf, "/Font << /F0 4 0 R /F1 5 0 R >>\r\n/XObject << /Im0 2 0 R >>\r\n"));
-    EXPECT_TRUE(Contains(pdf, "/Kids [6 0 R ]\r\n/Count 1\r\n"));
-    EXPECT_TRUE(Contains(pdf, "/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/DisplayDocTitle true\r\n"
-                              "/CenterWindow true\r\n>>"));
+    EXPECT_THAT(pdf, HasSubstr("/MediaBox [0 0 792.00 612.00 ]\r\n"));
+    EXPECT_THAT(pdf, HasSubstr("/Font << /F0 4 0 R /F1 5 0 R >>\r\n/XObject << /Im0 2 0 R >>\r\n"));
+    EXPECT_THAT(pdf, HasSubstr("/Kids [6 0 R ]\r\n/Count 1\r\n"));
+    EXPECT_THAT(pdf, HasSubstr("/PageMode /UseNone\r\n/ViewerPreferences <<\r\n/DisplayDocTitle true\r\n"
+                               "/CenterWindow true\r\n>>"));
     if (!embedded) {
       EXPECT_EQ(ObjectOrder(pdf), (std::vector<int>{2, 3, 6, 7, 8, 9, 10, 4, 11, 12, 13, 14, 5, 1, 15, 16}));
-      EXPECT_TRUE(Contains(pdf, "xref\r\n0 17\r\n"));
-      EXPECT_TRUE(Contains(pdf, "/Size 17\r\n/Root 16 0 R\r\n/Info 15 0 R\r\n"));
-      EXPECT_FALSE(Contains(pdf, "/FontFile2"));
+      EXPECT_THAT(pdf, HasSubstr("xref\r\n0 17\r\n"));
+      EXPECT_THAT(pdf, HasSubstr("/Size 17\r\n/Root 16 0 R\r\n/Info 15 0 R\r\n"));
+      EXPECT_THAT(pdf, Not(HasSubstr("/FontFile2")));
     } else {
       // Each font's file object comes first among its objects.
       EXPECT_EQ(ObjectOrder(pdf), (std::vector<int>{2, 3, 6, 7, 8, 9, 10, 11, 4, 12, 13, 14, 15, 16, 5, 1, 17, 18}));
-      EXPECT_TRUE(Contains(pdf, "/FontFile2 7 0 R\r\n"));
-      EXPECT_TRUE(Contains(pdf, "/FontFile2 12 0 R\r\n"));
+      EXPECT_THAT(pdf, HasSubstr("/FontFile2 7 0 R\r\n"));
+      EXPECT_THAT(pdf, HasSubstr("/FontFile2 12 0 R\r\n"));
     }
-    EXPECT_TRUE(Contains(pdf, "/BaseFont /Arial,Bold\r\n"));
-    EXPECT_TRUE(Contains(pdf, "/Title <FEFF004B0065007300740072006F006C007500780020004300650072007400690066006900630061"
-                              "00740065>\r\n"));
-    if (kx::test::HaveProgram("qpdf")) {
+    EXPECT_THAT(pdf, HasSubstr("/BaseFont /Arial,Bold\r\n"));
+    EXPECT_THAT(pdf,
+                HasSubstr("/Title <FEFF004B0065007300740072006F006C007500780020004300650072007400690066006900630061"
+                          "00740065>\r\n"));
+    if (have_qpdf) {
       const auto check = RunCommand({"qpdf", "--check", out.string()});
       EXPECT_EQ(check.exit_code, 0) << check.out;
-      EXPECT_FALSE(Contains(check.out, "WARNING")) << check.out;
+      EXPECT_THAT(check.out, Not(HasSubstr("WARNING")));
     }
   }
+  // The bytes were checked either way; the reading was not.
+  KX_REQUIRE_PROGRAM("qpdf");
 }
 
 }  // namespace

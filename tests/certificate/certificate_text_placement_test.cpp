@@ -26,6 +26,7 @@
 #include "report/report.h"
 #include "report/report_exporter.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -157,7 +158,7 @@ class CertificateTextPlacementTest : public ::testing::Test {
 };
 
 TEST_F(CertificateTextPlacementTest, ReaderShowsBothLinesWithinAPixelOfThePreview) {
-  if (!kx::test::HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  KX_REQUIRE_PROGRAM("pdftoppm");
   EXPECT_EQ(Memo(kx::certificate::kNameMemo).text, u"JOHN SMITH");
   EXPECT_EQ(Memo(kx::certificate::kDateMemo).text, u"Granted: December 16, 2026");
 
@@ -235,7 +236,7 @@ class FallbackTextPlacementTest : public CertificateTextPlacementTest,
 };
 
 TEST_P(FallbackTextPlacementTest, ReaderShowsTheNameWithinAPixelOfThePreview) {
-  if (!kx::test::HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  KX_REQUIRE_PROGRAM("pdftoppm");
   ASSERT_EQ(Memo(kx::certificate::kNameMemo).text, GetParam().name);
   for (bool embedded : {true, false}) {
     if (!embedded && GetParam().shaped) continue;
@@ -266,6 +267,6 @@ INSTANTIATE_TEST_SUITE_P(
     Names, FallbackTextPlacementTest,
     ::testing::Values(FallbackName{"Chinese", u"\u738B\u5C0F\u660E", false},
                       FallbackName{"Arabic", u"\u0645\u062D\u0645\u062F \u0639\u0644\u064A", true}),
-    [](const auto& info) { return std::string(info.param.script); });
+    [](const auto& case_info) { return std::string(case_info.param.script); });
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The document's structure: header, objects, page tree, information, catalog,
 // cross-reference table and trailer.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "pdf/security/md5.h"
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::ExportToString;
 using test::MakeReport;
@@ -47,22 +52,21 @@ TEST(DocumentWriterTest, OnePageDocumentWithStoredLikeSettings) {
   const std::string pdf = ExportToString(*r, e);
 
   EXPECT_EQ(pdf.substr(0, 10), "%PDF-1.5\r\n");
-  EXPECT_NE(pdf.find("1 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [3 0 R ]\r\n/Count 1\r\n>>\r\nendobj\r\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/MediaBox [0 0 792.00 612.00 ]\r\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/Resources <<\r\n/Font << >>\r\n/ProcSet [/PDF /Text /ImageC ]\r\n>>\r\n/Contents 2 0 R\r\n"),
-            std::string::npos);
-  EXPECT_NE(pdf.find("/Title <FEFF004B0065007300740072006F006C0075007800200043006500720074006900660069006300610074"
-                     "0065>\r\n/Author <FEFF004B0065007300740072006F006C00750078>\r\n"),
-            std::string::npos);
-  EXPECT_NE(pdf.find("/Keywords <FEFF>\r\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/CreationDate (D:"), std::string::npos);
-  EXPECT_NE(pdf.find("/Type /Catalog\r\n/Pages 1 0 R\r\n/PageMode /UseNone\r\n/ViewerPreferences <<\r\n"
-                     "/DisplayDocTitle true\r\n/CenterWindow true\r\n>>\r\n>>\r\nendobj\r\n"),
-            std::string::npos);
-  EXPECT_NE(pdf.find("xref\r\n0 6\r\n0000000000 65535 f\r\n"), std::string::npos);
-  EXPECT_NE(pdf.find("trailer\r\n<<\r\n/Size 6\r\n/Root 5 0 R\r\n/Info 4 0 R\r\n/ID [<"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("1 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [3 0 R ]\r\n/Count 1\r\n>>\r\nendobj\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("/MediaBox [0 0 792.00 612.00 ]\r\n"));
+  EXPECT_THAT(pdf,
+              HasSubstr("/Resources <<\r\n/Font << >>\r\n/ProcSet [/PDF /Text /ImageC ]\r\n>>\r\n/Contents 2 0 R\r\n"));
+  EXPECT_THAT(pdf,
+              HasSubstr("/Title <FEFF004B0065007300740072006F006C0075007800200043006500720074006900660069006300610074"
+                        "0065>\r\n/Author <FEFF004B0065007300740072006F006C00750078>\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("/Keywords <FEFF>\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("/CreationDate (D:"));
+  EXPECT_THAT(pdf, HasSubstr("/Type /Catalog\r\n/Pages 1 0 R\r\n/PageMode /UseNone\r\n/ViewerPreferences <<\r\n"
+                             "/DisplayDocTitle true\r\n/CenterWindow true\r\n>>\r\n>>\r\nendobj\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("xref\r\n0 6\r\n0000000000 65535 f\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("trailer\r\n<<\r\n/Size 6\r\n/Root 5 0 R\r\n/Info 4 0 R\r\n/ID [<"));
   EXPECT_EQ(pdf.substr(pdf.size() - 7), "%%EOF\r\n");
-  EXPECT_EQ(pdf.find("/Encrypt"), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("/Encrypt")));
   ExpectXrefPointsAtObjects(pdf);
 }
 
@@ -84,9 +88,8 @@ TEST(DocumentWriterTest, ViewerPreferencesFollowTheSettings) {
   s.hide_toolbar = s.hide_menubar = s.hide_window_ui = s.fit_window = s.center_window = true;
   s.print_scaling = false;
   const std::string pdf = ExportToString(*r, e);
-  EXPECT_NE(pdf.find("/ViewerPreferences <<\r\n/HideToolbar true\r\n/HideMenubar true\r\n/HideWindowUI true\r\n"
-                     "/FitWindow true\r\n/CenterWindow true\r\n/PrintScaling /None\r\n>>"),
-            std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/ViewerPreferences <<\r\n/HideToolbar true\r\n/HideMenubar true\r\n/HideWindowUI true\r\n"
+                             "/FitWindow true\r\n/CenterWindow true\r\n/PrintScaling /None\r\n>>"));
 }
 
 TEST(DocumentWriterTest, NoPagesGivesAnEmptyPageTree) {
@@ -94,7 +97,7 @@ TEST(DocumentWriterTest, NoPagesGivesAnEmptyPageTree) {
   PdfExport e;
   e.filter().page_numbers = "7";
   const std::string pdf = ExportToString(*r, e);
-  EXPECT_NE(pdf.find("/Kids []\r\n/Count 0\r\n"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Kids []\r\n/Count 0\r\n"));
   ExpectXrefPointsAtObjects(pdf);
 }
 
@@ -105,9 +108,8 @@ TEST(DocumentWriterTest, UncompressedContentStream) {
   const std::string fill =
       "0.00 w\r\n0.50 0.50 0.50 RG\r\n0.50 0.50 0.50 rg\r\n28.35 28.35 m\r\n763.65 28.35 l\r\n763.65 583.65 l\r\n"
       "28.35 583.65 l\r\nB\r\n";
-  EXPECT_NE(pdf.find("2 0 obj\r\n<< /Length " + std::to_string(fill.size()) + " >>\r\nstream\r\n" + fill +
-                     "endstream\r\nendobj\r\n"),
-            std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("2 0 obj\r\n<< /Length " + std::to_string(fill.size()) + " >>\r\nstream\r\n" + fill +
+                             "endstream\r\nendobj\r\n"));
 }
 
 TEST(DocumentWriterTest, CompressedContentStreamCarriesBothLengths) {
@@ -142,7 +144,7 @@ TEST(DocumentWriterTest, IdentifierIsTheMd5OfTheGuidText) {
   e.new_guid_text = [] { return std::string("{00000000-0000-0000-0000-000000000000}"); };
   const std::string pdf = ExportToString(*r, e);
   // MD5 of that 38-character text.
-  EXPECT_NE(pdf.find("/ID [<" + security::Md5Hex("{00000000-0000-0000-0000-000000000000}") + "><"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/ID [<" + security::Md5Hex("{00000000-0000-0000-0000-000000000000}") + "><"));
 }
 
 TEST(DocumentWriterTest, OutlineOnWithoutItemsUsesOutlinesModeWithoutRoot) {
@@ -150,12 +152,12 @@ TEST(DocumentWriterTest, OutlineOnWithoutItemsUsesOutlinesModeWithoutRoot) {
   PdfExport e;
   e.settings().outline = true;
   const std::string pdf = ExportToString(*r, e);
-  EXPECT_NE(pdf.find("/PageMode /UseOutlines\r\n/ViewerPreferences"), std::string::npos);
-  EXPECT_EQ(pdf.find("/Outlines "), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/PageMode /UseOutlines\r\n/ViewerPreferences"));
+  EXPECT_THAT(pdf, Not(HasSubstr("/Outlines ")));
 }
 
 TEST(DocumentWriterTest, FileOutputPassesQpdfCheck) {
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf not installed";
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto r = MakeReport(3);
   r->pages[1]->color = 0x336699;
@@ -166,7 +168,7 @@ TEST(DocumentWriterTest, FileOutputPassesQpdfCheck) {
   ASSERT_TRUE(report::ExportReport(*r, e));
   const auto check = test::RunCommand({"qpdf", "--check", (dir / "out.pdf").string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  EXPECT_THAT(check.out, Not(HasSubstr("WARNING")));
 }
 
 TEST(DocumentWriterTest, BareFileNameIsPlacedInTheDefaultPath) {

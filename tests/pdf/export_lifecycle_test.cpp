@@ -1,6 +1,7 @@
 // The export as the engine drives it: page selection, cancelling, failures inside a
 // page, files that cannot be written, and what the user's file keeps on failure.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,10 +15,14 @@
 #include "pdf/pdf_error.h"
 #include "report/report_error.h"
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::AddView;
 using test::MakeReport;
@@ -34,20 +39,36 @@ std::string Export(report::Report& r, const std::string& pages) {
   return test::ExportToString(r, e);
 }
 
-TEST(ExportLifecycleTest, PageListsSelectPages) {
+struct PageListCase {
+  const char* name;
+  const char* list;
+  int count;
+};
+
+class PageListTest : public ::testing::TestWithParam<PageListCase> {};
+
+TEST_P(PageListTest, SelectsPages) {
+  auto r = MakeReport(5);
+  for (int i = 0; i < 5; ++i) r->pages[i]->paper_height = 100 + i;
+  EXPECT_EQ(PageCount(Export(*r, GetParam().list)), GetParam().count) << GetParam().list;
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportLifecycle, PageListTest,
+                         ::testing::Values(PageListCase{"EveryPage", "", 5}, PageListCase{"OpenRange", "2-", 4},
+                                           PageListCase{"List", "1,3", 2}, PageListCase{"BeyondTheLastPage", "9", 0},
+                                           PageListCase{"BackwardRange", "5-2", 0},
+                                           PageListCase{"Blanks", " 1 , 2 - 3 ", 3},
+                                           PageListCase{"RepeatedPage", "4,4", 1}),
+                         kx::test::CaseName());
+
+TEST(ExportLifecycleTest, PageListsSelectTheNamedPages) {
   auto r = MakeReport(5);
   // Give every page its own height so the media boxes tell which pages were written.
   for (int i = 0; i < 5; ++i) r->pages[i]->paper_height = 100 + i;
-  const struct {
-    const char* list;
-    int count;
-  } cases[] = {{"", 5}, {"2-", 4}, {"1,3", 2}, {"9", 0}, {"5-2", 0}, {" 1 , 2 - 3 ", 3}, {"4,4", 1}};
-  for (const auto& c : cases) EXPECT_EQ(PageCount(Export(*r, c.list)), c.count) << c.list;
-
   const std::string pdf = Export(*r, "2,4");
-  EXPECT_NE(pdf.find(" " + PdfNumber(Real(101) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"), std::string::npos);
-  EXPECT_NE(pdf.find(" " + PdfNumber(Real(103) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"), std::string::npos);
-  EXPECT_EQ(pdf.find(" " + PdfNumber(Real(100) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr(" " + PdfNumber(Real(101) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"));
+  EXPECT_THAT(pdf, HasSubstr(" " + PdfNumber(Real(103) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]"));
+  EXPECT_THAT(pdf, Not(HasSubstr(" " + PdfNumber(Real(100) * Real(report::kPixelsPerMm) * Real(0.75)) + " ]")));
 }
 
 TEST(ExportLifecycleTest, BadPageListRaisesBeforeAnythingIsWritten) {
@@ -315,7 +336,7 @@ TEST(ExportLifecycleTest, StreamIsWrittenDirectlyAndLeftOpen) {
   e.filter().stream = &out;
   ASSERT_TRUE(report::ExportReport(*r, e));
   out << "still open";
-  EXPECT_NE(out.str().find("%%EOF\r\nstill open"), std::string::npos);
+  EXPECT_THAT(out.str(), HasSubstr("%%EOF\r\nstill open"));
   unsetenv("KX_OPEN_COMMAND");
 }
 
@@ -367,7 +388,7 @@ TEST(ExportLifecycleTest, TitleFromANonAsciiReportNameIsReadAsUtf8) {
   ASSERT_TRUE(report::ExportReport(*r, e));
   const std::string pdf = out.str();
   EXPECT_EQ(e.settings().title, u"f\u00FCr \u20AC");
-  EXPECT_NE(pdf.find("/Title <FEFF006600FC0072002020AC>"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Title <FEFF006600FC0072002020AC>"));
 }
 
 // Stands in for the progress window: lets "messages" through and may cancel while doing so.
@@ -385,31 +406,40 @@ class ScriptedProgress : public report::ExportProgress {
   int cancel_at_;
 };
 
-TEST(ExportLifecycleTest, CancelWhileMessagesAreProcessedStopsBeforeTheNextPage) {
-  const struct {
-    bool show_progress;
-    int cancel_at;
-    int pages;
-  } cases[] = {{true, 2, 2}, {false, 2, 2}, {true, 1, 1}, {false, 0, 5}, {true, 5, 5}};
-  for (const auto& c : cases) {
-    auto r = MakeReport(5);
-    for (int i = 0; i < 5; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0);
-    PdfExport e;
-    e.filter().show_progress = c.show_progress;
-    ScriptedProgress progress(*r, c.cancel_at);
-    report::ExportEnvironment env;
-    env.progress = &progress;
-    bool error_shown = false;
-    env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
-    const std::string pdf = test::ExportToString(*r, e, env);
-    const std::string where = "show_progress " + std::to_string(c.show_progress) + " cancel at " +
-                              std::to_string(c.cancel_at);
-    EXPECT_EQ(PageCount(pdf), c.pages) << where;
-    EXPECT_EQ(progress.processed, c.pages) << where << ": messages are let through after every page";
-    EXPECT_EQ(progress.opened, c.show_progress ? 1 : 0) << where;
-    EXPECT_FALSE(error_shown) << where;
-  }
+struct CancelCase {
+  const char* name;
+  bool show_progress;
+  int cancel_at;
+  int pages;
+};
+
+class CancelWhileMessagesAreProcessedTest : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(CancelWhileMessagesAreProcessedTest, StopsBeforeTheNextPage) {
+  const CancelCase& c = GetParam();
+  auto r = MakeReport(5);
+  for (int i = 0; i < 5; ++i) AddView<report::LineView>(*r, i, 0, 0, 10, 0);
+  PdfExport e;
+  e.filter().show_progress = c.show_progress;
+  ScriptedProgress progress(*r, c.cancel_at);
+  report::ExportEnvironment env;
+  env.progress = &progress;
+  bool error_shown = false;
+  env.show_error = [&](const std::string&, const std::string&) { error_shown = true; };
+  const std::string pdf = test::ExportToString(*r, e, env);
+  EXPECT_EQ(PageCount(pdf), c.pages);
+  EXPECT_EQ(progress.processed, c.pages) << "messages are let through after every page";
+  EXPECT_EQ(progress.opened, c.show_progress ? 1 : 0);
+  EXPECT_FALSE(error_shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(ExportLifecycle, CancelWhileMessagesAreProcessedTest,
+                         ::testing::Values(CancelCase{"SecondPageShown", true, 2, 2},
+                                           CancelCase{"SecondPageHidden", false, 2, 2},
+                                           CancelCase{"FirstPageShown", true, 1, 1},
+                                           CancelCase{"NeverHidden", false, 0, 5},
+                                           CancelCase{"AfterTheLastPageShown", true, 5, 5}),
+                         kx::test::CaseName());
 
 }  // namespace
 }  // namespace kx::pdf

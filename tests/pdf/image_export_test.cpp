@@ -2,6 +2,7 @@
 // page and placed by a matrix. A fake painter paints known colours so that the
 // decoded images can be checked pixel by pixel.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,10 +22,14 @@
 #include "pdf/pdf_export.h"
 #include "report/report.h"
 #include "report/report_exporter.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using report::RgbBitmap;
 using report::View;
@@ -85,7 +90,7 @@ std::vector<Image> ImagesOf(const std::string& pdf) {
     Image image;
     const std::size_t obj_line = pdf.rfind(" 0 obj\r\n", at);
     const std::size_t line_start = pdf.rfind("\r\n", obj_line - 1);
-    image.object = std::stoul(pdf.substr(line_start + 2, obj_line - line_start - 2));
+    image.object = static_cast<std::uint32_t>(std::stoul(pdf.substr(line_start + 2, obj_line - line_start - 2)));
     const std::size_t dict_end = pdf.find(">>\r\nstream\r\n", at);
     image.dictionary = pdf.substr(obj_line, dict_end - obj_line + 2);
     auto number = [&](const std::string& key) {
@@ -234,13 +239,13 @@ class ImageExportTest : public ::testing::Test {
   }
 
   void ExpectQpdfClean(const std::string& pdf, const std::string& password = "") {
-    if (!test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    KX_REQUIRE_PROGRAM("qpdf");
     std::vector<std::string> argv = {"qpdf", "--check"};
     if (!password.empty()) argv.push_back("--password=" + password);
     argv.push_back(Save(pdf, "check.pdf"));
     const auto r = RunCommand(argv);
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_NE(r.out.find("No syntax or stream encoding errors"), std::string::npos) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("No syntax or stream encoding errors"));
   }
 
   // "pdfimages -list" rows: page, width, height, encoding.
@@ -290,7 +295,7 @@ TEST_F(ImageExportTest, CertificatePictureAtScreenResolution) {
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].width, 3001);
   EXPECT_EQ(images[0].height, 719);
-  EXPECT_NE(run.pdf.find("q\r\n2250.00 0 0 538.58 "), std::string::npos);
+  EXPECT_THAT(run.pdf, HasSubstr("q\r\n2250.00 0 0 538.58 "));
   EXPECT_EQ(ReadHeader(images[0].data).luma_table, ExpectedLumaTable(90));
 
   // The painter was asked for scale 1 with the box's corner at the bitmap's origin.
@@ -300,13 +305,12 @@ TEST_F(ImageExportTest, CertificatePictureAtScreenResolution) {
   EXPECT_EQ(first.offset_x, -std::nearbyint(10 * report::kPixelsPerMm + 9.56521739));
   EXPECT_EQ(first.offset_y, -std::nearbyint(10 * report::kPixelsPerMm + 10.43478261));
 
-  if (test::HaveProgram("pdfimages")) {
-    const auto listed = PdfImagesList(run.pdf);
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].width, 3001);
-    EXPECT_EQ(listed[0].height, 719);
-    EXPECT_EQ(listed[0].enc, "jpeg");
-  }
+  KX_REQUIRE_PROGRAM("pdfimages");
+  const auto listed = PdfImagesList(run.pdf);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].width, 3001);
+  EXPECT_EQ(listed[0].height, 719);
+  EXPECT_EQ(listed[0].enc, "jpeg");
   ExpectQpdfClean(run.pdf);
 }
 
@@ -329,20 +333,19 @@ TEST_F(ImageExportTest, CertificatePicturePrintOptimized) {
   ASSERT_NE(q, std::string::npos);
   EXPECT_EQ(run.pdf.substr(q, run.pdf.find("Q\r\n", q) + 3 - q),
             "q\r\n2250.00 0 0 538.58 36.02 36.75 cm\r\n/Im0 Do\r\nQ\r\n");
-  EXPECT_NE(run.pdf.find("/XObject << /Im0 " + std::to_string(images[0].object) + " 0 R >>\r\n"), std::string::npos);
+  EXPECT_THAT(run.pdf, HasSubstr("/XObject << /Im0 " + std::to_string(images[0].object) + " 0 R >>\r\n"));
   EXPECT_EQ(painter_.calls.front().scale_x, 3);
 
   const Decoded d = Decode(images[0].data);
   EXPECT_EQ(d.width, 9003);
   EXPECT_EQ(d.components, 3);
 
-  if (test::HaveProgram("pdfimages")) {
-    const auto listed = PdfImagesList(run.pdf);
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].width, 9003);
-    EXPECT_EQ(listed[0].height, 2157);
-    EXPECT_EQ(listed[0].enc, "jpeg");
-  }
+  KX_REQUIRE_PROGRAM("pdfimages");
+  const auto listed = PdfImagesList(run.pdf);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].width, 9003);
+  EXPECT_EQ(listed[0].height, 2157);
+  EXPECT_EQ(listed[0].enc, "jpeg");
   ExpectQpdfClean(run.pdf);
 }
 
@@ -407,7 +410,7 @@ TEST_P(ImageScaleTest, ScaleShiftAndQuality) {
   ASSERT_FALSE(painter_.calls.empty());
   EXPECT_EQ(painter_.calls.front().scale_x, c.scale);
   EXPECT_EQ(painter_.calls.front().offset_x, c.shift - 40.0 * c.scale);
-  EXPECT_NE(run.pdf.find("q\r\n75.00 0 0 15.00 30.00 "), std::string::npos);
+  EXPECT_THAT(run.pdf, HasSubstr("q\r\n75.00 0 0 15.00 30.00 "));
 
   // The fill starts `shift` columns into the bitmap; the columns before stay white.
   const Decoded d = Decode(images[0].data);
@@ -431,8 +434,8 @@ INSTANTIATE_TEST_SUITE_P(Views, ImageScaleTest,
                                            ScaleCase{"other view", Generic, false, 1, 0, 90},
                                            ScaleCase{"other view, print", Generic, true, 3, 0, 90},
                                            ScaleCase{"hatched other view, print", HatchedGeneric, true, 1, 0, 90}),
-                         [](const auto& info) {
-                           std::string name = info.param.label;
+                         [](const auto& case_info) {
+                           std::string name = case_info.param.label;
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }
@@ -476,7 +479,7 @@ TEST_P(ImageOverhangTest, PlacesTheRealBounds) {
   EXPECT_EQ(images[0].width, 1 + int(std::nearbyint(rw)));
   char matrix[96];
   std::snprintf(matrix, sizeof matrix, "q\r\n%.2f 0 0 30.00 %.2f ", rw * 0.75, (100 - c.expected_ox) * 0.75);
-  EXPECT_NE(run.pdf.find(matrix), std::string::npos) << matrix;
+  EXPECT_THAT(run.pdf, HasSubstr(matrix)) << matrix;
   EXPECT_EQ(painter_.calls.front().offset_x, -(100 - c.expected_ox));
 }
 
@@ -500,7 +503,7 @@ TEST_F(ImageExportTest, PageBackgroundFollowsTheSetting) {
     const auto images = ImagesOf(run.pdf);
     if (!background) {
       EXPECT_TRUE(images.empty());
-      EXPECT_EQ(run.pdf.find("/XObject"), std::string::npos);
+      EXPECT_THAT(run.pdf, Not(HasSubstr("/XObject")));
       continue;
     }
     ASSERT_EQ(images.size(), 1u);
@@ -523,8 +526,8 @@ TEST_F(ImageExportTest, ZeroSizedViewsGiveNeitherImageNorFrame) {
   const ExportRun run = Export();
   ASSERT_TRUE(run.ok) << run.error;
   EXPECT_TRUE(ImagesOf(run.pdf).empty());
-  EXPECT_EQ(run.pdf.find(" RG\r\n"), std::string::npos);
-  EXPECT_EQ(run.pdf.find("/XObject"), std::string::npos);
+  EXPECT_THAT(run.pdf, Not(HasSubstr(" RG\r\n")));
+  EXPECT_THAT(run.pdf, Not(HasSubstr("/XObject")));
   EXPECT_TRUE(painter_.calls.empty());
 }
 
@@ -541,9 +544,8 @@ TEST_F(ImageExportTest, SamePictureTwiceOnOnePageIsStoredOnce) {
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(Count(run.pdf, "/Im0 Do\r\n"), 2);
   EXPECT_EQ(Count(run.pdf, "/Im1 Do\r\n"), 1);
-  EXPECT_NE(run.pdf.find("/XObject << /Im0 " + std::to_string(images[0].object) + " 0 R /Im1 " +
-                         std::to_string(images[1].object) + " 0 R >>\r\n"),
-            std::string::npos);
+  EXPECT_THAT(run.pdf, HasSubstr("/XObject << /Im0 " + std::to_string(images[0].object) + " 0 R /Im1 " +
+                                 std::to_string(images[1].object) + " 0 R >>\r\n"));
   ExpectQpdfClean(run.pdf);
 }
 
@@ -556,8 +558,8 @@ TEST_F(ImageExportTest, SamePictureOnTwoPagesIsStoredTwiceWithTheNextNumber) {
   ASSERT_EQ(images.size(), 2u);
   EXPECT_EQ(images[0].data, images[1].data);
   EXPECT_GT(images[1].object, images[0].object);
-  EXPECT_NE(run.pdf.find("/XObject << /Im0 " + std::to_string(images[0].object) + " 0 R >>"), std::string::npos);
-  EXPECT_NE(run.pdf.find("/XObject << /Im1 " + std::to_string(images[1].object) + " 0 R >>"), std::string::npos);
+  EXPECT_THAT(run.pdf, HasSubstr("/XObject << /Im0 " + std::to_string(images[0].object) + " 0 R >>"));
+  EXPECT_THAT(run.pdf, HasSubstr("/XObject << /Im1 " + std::to_string(images[1].object) + " 0 R >>"));
   ExpectQpdfClean(run.pdf);
 }
 
@@ -566,8 +568,8 @@ TEST_F(ImageExportTest, NumberingContinuesInTheNextExport) {
   ASSERT_TRUE(Export().ok);
   const ExportRun second = Export();
   ASSERT_TRUE(second.ok) << second.error;
-  EXPECT_NE(second.pdf.find("/Im1 Do"), std::string::npos);
-  EXPECT_EQ(second.pdf.find("/Im0"), std::string::npos);
+  EXPECT_THAT(second.pdf, HasSubstr("/Im1 Do"));
+  EXPECT_THAT(second.pdf, Not(HasSubstr("/Im0")));
   ExpectQpdfClean(second.pdf);
 }
 
@@ -607,14 +609,14 @@ TEST_F(ImageExportTest, WriteFailureWhileFinishingAPageDoesNotLeaveItsImagesCach
   report::ExportEnvironment env;
   env.show_error = [&](const std::string&, const std::string& text) { error = text; };
   EXPECT_FALSE(report::ExportReport(report_, exporter_, env));
-  EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("Cannot write"));
 
   const ExportRun next = Export();
   ASSERT_TRUE(next.ok) << next.error;
   const auto images = ImagesOf(next.pdf);
   ASSERT_EQ(images.size(), 1u);
-  EXPECT_NE(next.pdf.find("/XObject << /Im1 " + std::to_string(images[0].object) + " 0 R >>"), std::string::npos);
-  EXPECT_NE(next.pdf.find("/Im1 Do"), std::string::npos);
+  EXPECT_THAT(next.pdf, HasSubstr("/XObject << /Im1 " + std::to_string(images[0].object) + " 0 R >>"));
+  EXPECT_THAT(next.pdf, HasSubstr("/Im1 Do"));
   ExpectQpdfClean(next.pdf);
 }
 
@@ -668,8 +670,7 @@ TEST_F(ImageExportTest, TooLargeBitmapEndsTheExportWithAnError) {
   Place(page, std::make_unique<report::GenericView>(), "Huge", 0, 0, 30000, 20);  // 90003 pixels wide
   const ExportRun run = Export();
   EXPECT_FALSE(run.ok);
-  EXPECT_NE(run.error.find("The image of view \"Huge\" is too large: 90003 x 63 pixels"), std::string::npos)
-      << run.error;
+  EXPECT_THAT(run.error, HasSubstr("The image of view \"Huge\" is too large: 90003 x 63 pixels"));
   // The document is still completed with the page so far.
   EXPECT_EQ(ImagesOf(run.pdf).size(), 1u);
   ExpectQpdfClean(run.pdf);
@@ -680,8 +681,7 @@ TEST_F(ImageExportTest, BoundsWithoutSizeEndTheExportWithAnError) {
   Place(AddPage(), std::make_unique<report::GenericView>(), "Inside-out", 0, 0, 40, 20).frame.width = 3;
   const ExportRun run = Export();
   EXPECT_FALSE(run.ok);
-  EXPECT_NE(run.error.find("The image of view \"Inside-out\" has no size: -4 x 21 pixels"), std::string::npos)
-      << run.error;
+  EXPECT_THAT(run.error, HasSubstr("The image of view \"Inside-out\" has no size: -4 x 21 pixels"));
   EXPECT_TRUE(ImagesOf(run.pdf).empty());
   EXPECT_TRUE(painter_.calls.empty());
   // The frame width is given back on the error path too.
@@ -727,14 +727,13 @@ TEST_F(ImageExportTest, ProtectedImageStreamKeepsItsLength) {
   ExpectQpdfClean(locked.pdf, "secret");
 
   // Decrypted by qpdf, the stream is the same JPEG again.
-  if (test::HaveProgram("qpdf")) {
-    const std::string in = Save(locked.pdf, "locked.pdf");
-    const std::string out = (dir_ / "open.pdf").string();
-    const auto r = RunCommand({"qpdf", "--password=secret", "--decrypt", "--stream-data=preserve", in, out});
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    const std::string opened = test::ReadFile(out);
-    EXPECT_NE(opened.find(a[0].data), std::string::npos);
-  }
+  KX_REQUIRE_PROGRAM("qpdf");
+  const std::string in = Save(locked.pdf, "locked.pdf");
+  const std::string out = (dir_ / "open.pdf").string();
+  const auto r = RunCommand({"qpdf", "--password=secret", "--decrypt", "--stream-data=preserve", in, out});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string opened = test::ReadFile(out);
+  EXPECT_THAT(opened, HasSubstr(a[0].data));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // Link annotations and the document outline.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::AddView;
 using test::MakeReport;
@@ -42,33 +47,31 @@ TEST(OutlineTest, ThreeItemsWithTwoChildrenInPreOrder) {
   // Objects: 1 tree, 2-3 page one, 4-5 page two, 6 info, 7 root, 8 One, 9 Two, 10 Two.a, 11 Two.b, 12 Three, 13 catalog.
   EXPECT_EQ(Object(pdf, 7), "7 0 obj\r\n<<\r\n/Type /Outlines\r\n/Count 3\r\n/First 8 0 R\r\n/Last 12 0 R\r\n>>\r\n");
   const std::string two = Object(pdf, 9);
-  EXPECT_NE(two.find("/Title <FEFF00540077006F>\r\n/Parent 7 0 R\r\n/Prev 8 0 R\r\n/Next 12 0 R\r\n"
-                     "/First 10 0 R\r\n/Last 11 0 R\r\n/Count 2\r\n"),
-            std::string::npos)
-      << two;
+  EXPECT_THAT(two, HasSubstr("/Title <FEFF00540077006F>\r\n/Parent 7 0 R\r\n/Prev 8 0 R\r\n/Next 12 0 R\r\n"
+                             "/First 10 0 R\r\n/Last 11 0 R\r\n/Count 2\r\n"));
   // Page height 612.0004 points: 612 - 100 * 0.75 = 537.
-  EXPECT_NE(two.find("/Dest [3 0 R /XYZ 0 537 0]"), std::string::npos) << two;
-  EXPECT_NE(Object(pdf, 11).find("/Parent 9 0 R\r\n/Prev 10 0 R\r\n/Dest [5 0 R /XYZ 0 582 0]"), std::string::npos);
-  EXPECT_NE(pdf.find("/PageMode /UseOutlines\r\n/Outlines 7 0 R\r\n"), std::string::npos);
+  EXPECT_THAT(two, HasSubstr("/Dest [3 0 R /XYZ 0 537 0]"));
+  EXPECT_THAT(Object(pdf, 11), HasSubstr("/Parent 9 0 R\r\n/Prev 10 0 R\r\n/Dest [5 0 R /XYZ 0 582 0]"));
+  EXPECT_THAT(pdf, HasSubstr("/PageMode /UseOutlines\r\n/Outlines 7 0 R\r\n"));
 }
 
 TEST(OutlineTest, PageListDropsItemsOfOtherPagesWithTheirChildren) {
   auto r = MakeReport(2);
   r->outline.items = {Item(u"On one", 0, 0, {Item(u"Child on two", 1, 0)}), Item(u"On two", 1, 0)};
   const std::string pdf = Export(*r, "2", true);
-  EXPECT_EQ(pdf.find("<FEFF004F006E0020006F006E0065>"), std::string::npos);  // "On one"
-  EXPECT_EQ(pdf.find("FEFF004300680069006C0064"), std::string::npos);        // "Child..."
-  EXPECT_NE(pdf.find("/Count 1\r\n"), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("<FEFF004F006E0020006F006E0065>")));  // "On one"
+  EXPECT_THAT(pdf, Not(HasSubstr("FEFF004300680069006C0064")));        // "Child..."
+  EXPECT_THAT(pdf, HasSubstr("/Count 1\r\n"));
   // The item points at the only exported page, which shows report page 2.
-  EXPECT_NE(pdf.find("/Dest [3 0 R /XYZ 0 612 0]"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Dest [3 0 R /XYZ 0 612 0]"));
 }
 
 TEST(OutlineTest, OutlineOffWritesNothing) {
   auto r = MakeReport(1);
   r->outline.items = {Item(u"One", 0, 0)};
   const std::string pdf = Export(*r, "", false);
-  EXPECT_EQ(pdf.find("/Outlines"), std::string::npos);
-  EXPECT_NE(pdf.find("/PageMode /UseNone"), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("/Outlines")));
+  EXPECT_THAT(pdf, HasSubstr("/PageMode /UseNone"));
 }
 
 TEST(LinkTest, PageNumberLinkJumpsToThatPage) {
@@ -76,11 +79,11 @@ TEST(LinkTest, PageNumberLinkJumpsToThatPage) {
   AddView<report::LineView>(*r, 1, 10, 20, 100, 0).url = u"@1";
   const std::string pdf = Export(*r);
   // Objects: 1 tree, 2-3 page one, 4 annotation (reserved on page two), 5-6 page two.
-  EXPECT_NE(Object(pdf, 6).find("/Annots [\r\n4 0 R\r\n]\r\n/Resources"), std::string::npos);
+  EXPECT_THAT(Object(pdf, 6), HasSubstr("/Annots [\r\n4 0 R\r\n]\r\n/Resources"));
   const std::string annot = Object(pdf, 4);
-  EXPECT_NE(annot.find("/Type /Annot\r\n/Subtype /Link\r\n/Rect ["), std::string::npos) << annot;
+  EXPECT_THAT(annot, HasSubstr("/Type /Annot\r\n/Subtype /Link\r\n/Rect ["));
   // PdfY(0) on a 612.0004-point page with 10 mm margins: 611.5004, rounded 612.
-  EXPECT_NE(annot.find("/Border [16 16 0]\r\n/Dest [3 0 R /XYZ null 612 null]\r\n"), std::string::npos) << annot;
+  EXPECT_THAT(annot, HasSubstr("/Border [16 16 0]\r\n/Dest [3 0 R /XYZ null 612 null]\r\n"));
 }
 
 TEST(LinkTest, WebAddressesKeepTheirOrderAndEscapes) {
@@ -88,13 +91,11 @@ TEST(LinkTest, WebAddressesKeepTheirOrderAndEscapes) {
   AddView<report::LineView>(*r, 0, 0, 0, 100, 20).url = u"file:\\\\server\\share";
   AddView<report::LineView>(*r, 0, 0, 30, 100, 20).url = u"https://example.com/caf\u00E9";
   const std::string pdf = Export(*r);
-  EXPECT_NE(pdf.find("/Annots [\r\n2 0 R\r\n3 0 R\r\n]"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Annots [\r\n2 0 R\r\n3 0 R\r\n]"));
   const std::string first = Object(pdf, 2);
-  EXPECT_NE(first.find("/Rect [0.00 777.00 75.00 792.00]\r\n/BS << /W 0 >>\r\n/A <<\r\n"
-                       "/URI (file:\\\\\\\\server\\\\share)\r\n/Type /Action\r\n/S /URI\r\n>>\r\n"),
-            std::string::npos)
-      << first;
-  EXPECT_NE(Object(pdf, 3).find("/URI (https://example.com/caf%C3%A9)\r\n"), std::string::npos) << Object(pdf, 3);
+  EXPECT_THAT(first, HasSubstr("/Rect [0.00 777.00 75.00 792.00]\r\n/BS << /W 0 >>\r\n/A <<\r\n"
+                               "/URI (file:\\\\\\\\server\\\\share)\r\n/Type /Action\r\n/S /URI\r\n>>\r\n"));
+  EXPECT_THAT(Object(pdf, 3), HasSubstr("/URI (https://example.com/caf%C3%A9)\r\n"));
 }
 
 // What a reader makes of the links: the URI a browser would be given.
@@ -116,8 +117,9 @@ TEST(LinkTest, ReadersSeeNonAsciiAndUnbalancedUrlsAsTheirUris) {
     ASSERT_EQ(listed.exit_code, 0) << listed.out;
     for (const char* uri : {"https://example.com/caf%C3%A9", "https://example.com/a)b(c", "http://x/(1)",
                             "https://%E4%BE%8B%E3%81%88.jp/%C3%A4?q=(1"}) {
-      EXPECT_NE(listed.out.find(std::string(" ") + uri + "\n"), std::string::npos)
-          << uri << (protect ? " (protected)" : "") << "\n" << listed.out;
+      EXPECT_THAT(listed.out, HasSubstr(std::string(" ") + uri + "\n"))
+          << uri << (protect ? " (protected)" : "") << "\n"
+          << listed.out;
     }
   }
 }
@@ -128,13 +130,13 @@ TEST(LinkTest, AnchorLinksUseTheAnchorsPlace) {
   AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"#chapter";
   AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"#nowhere";
   const std::string pdf = Export(*r);
-  EXPECT_NE(pdf.find("/Dest [6 0 R /XYZ null 492 null]"), std::string::npos);  // 792.0005 - 300
+  EXPECT_THAT(pdf, HasSubstr("/Dest [6 0 R /XYZ null 492 null]"));  // 792.0005 - 300
   EXPECT_EQ(std::count(pdf.begin(), pdf.end(), '@') + 0, 0);
   EXPECT_EQ(pdf.find("/Annots [\r\n2 0 R\r\n]"), pdf.find("/Annots ["));
 }
 
 TEST(LinkTest, JumpsToPagesOutsideTheDocumentAreDroppedAndTheRestExported) {
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto r = MakeReport(3);
   AddView<report::LineView>(*r, 0, 0, 0, 100, 0).url = u"@0";
@@ -176,7 +178,7 @@ TEST(LinkTest, PageNumberThatIsNotANumberIsAConversionError) {
 }
 
 TEST(LinkTest, QpdfSeesTheOutlineAndTheLinks) {
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto r = MakeReport(2);
   r->outline.items = {Item(u"Intro", 0, 0), Item(u"Details", 1, 50, {Item(u"More", 1, 300)})};
@@ -190,16 +192,16 @@ TEST(LinkTest, QpdfSeesTheOutlineAndTheLinks) {
   ASSERT_TRUE(report::ExportReport(*r, e));
   const auto json = test::RunCommand({"qpdf", "--json", "--json-key=outlines", (dir / "nav.pdf").string()});
   ASSERT_EQ(json.exit_code, 0) << json.out;
-  EXPECT_NE(json.out.find("\"title\": \"Intro\""), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"title\": \"Details\""), std::string::npos);
-  EXPECT_NE(json.out.find("\"title\": \"More\""), std::string::npos);
+  EXPECT_THAT(json.out, HasSubstr("\"title\": \"Intro\""));
+  EXPECT_THAT(json.out, HasSubstr("\"title\": \"Details\""));
+  EXPECT_THAT(json.out, HasSubstr("\"title\": \"More\""));
   // Objects: 1 tree, 2 and 3 the links reserved on page one, 4 its content, 5 the page.
   const auto page = test::RunCommand({"qpdf", "--show-object=5", (dir / "nav.pdf").string()});
-  EXPECT_NE(page.out.find("/Annots [ 2 0 R 3 0 R ]"), std::string::npos) << page.out;
+  EXPECT_THAT(page.out, HasSubstr("/Annots [ 2 0 R 3 0 R ]"));
   const auto web = test::RunCommand({"qpdf", "--show-object=2", (dir / "nav.pdf").string()});
-  EXPECT_NE(web.out.find("/URI (https://example.com/)"), std::string::npos) << web.out;
+  EXPECT_THAT(web.out, HasSubstr("/URI (https://example.com/)"));
   const auto jump = test::RunCommand({"qpdf", "--show-object=3", (dir / "nav.pdf").string()});
-  EXPECT_NE(jump.out.find("/Dest [ 7 0 R /XYZ null"), std::string::npos) << jump.out;
+  EXPECT_THAT(jump.out, HasSubstr("/Dest [ 7 0 R /XYZ null"));
 }
 
 }  // namespace

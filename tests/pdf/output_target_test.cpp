@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -29,10 +30,15 @@
 #include "pdf/pdf_output.h"
 #include "report/report_error.h"
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 using test::AddView;
@@ -77,9 +83,11 @@ std::vector<std::string> Listing(const fs::path& folder) {
   return names;
 }
 
-bool IsPdf(const fs::path& file) {
+::testing::AssertionResult IsPdf(const fs::path& file) {
   const std::string bytes = ReadFile(file);
-  return bytes.starts_with("%PDF-1.5") && bytes.ends_with("%%EOF\r\n");
+  if (bytes.starts_with("%PDF-1.5") && bytes.ends_with("%%EOF\r\n")) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << file << " is not a whole document: " << bytes.size()
+                                       << " bytes beginning with \"" << bytes.substr(0, 16) << "\"";
 }
 
 // Runs `body` in a child process, as "nobody" when asked; the child's text comes back
@@ -122,36 +130,41 @@ void NeedRoot() {
 
 // --- targets that are not plain files -----------------------------------------------
 
-TEST(OutputTargetTest, SymbolicLinksAreFollowedAndStayLinks) {
-  const struct {
-    const char* name;
-    const char* link;  // the link's text, relative to the folder
-    const char* real;  // the file it finally names
-    bool real_exists;
-    std::vector<std::string> top;  // what the folder holds afterwards
-    size_t in_sub;                  // how many entries the subfolder holds afterwards
-  } cases[] = {
-      {"beside", "real.pdf", "real.pdf", true, {"out.pdf", "real.pdf", "sub"}, 0},
-      {"other folder", "sub/real.pdf", "sub/real.pdf", true, {"out.pdf", "sub"}, 1},
-      {"chain", "link2", "real.pdf", true, {"link2", "out.pdf", "real.pdf", "sub"}, 0},
-      {"dangling", "sub/new.pdf", "sub/new.pdf", false, {"out.pdf", "sub"}, 1},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    fs::create_directories(dir / "sub");
-    if (c.real_exists) WriteFile(dir / c.real, "old");
-    if (std::string(c.link) == "link2") fs::create_symlink("real.pdf", dir / "link2");
-    fs::create_symlink(c.link, dir / "out.pdf");
-    const Outcome outcome = ExportFile((dir / "out.pdf").string());
-    ASSERT_TRUE(outcome.ok) << c.name << ": " << outcome.error;
-    EXPECT_TRUE(fs::is_symlink(dir / "out.pdf")) << c.name;
-    EXPECT_EQ(fs::read_symlink(dir / "out.pdf"), c.link) << c.name;
-    EXPECT_TRUE(IsPdf(dir / c.real)) << c.name;
-    // The temporary file was made beside the real file and renamed: nothing else is left.
-    EXPECT_EQ(Listing(dir.path()), c.top) << c.name;
-    EXPECT_EQ(Listing(dir / "sub").size(), c.in_sub) << c.name;
-  }
+struct LinkCase {
+  const char* name;
+  const char* link;  // the link's text, relative to the folder
+  const char* real;  // the file it finally names
+  bool real_exists;
+  std::vector<std::string> top;  // what the folder holds afterwards
+  size_t in_sub;                  // how many entries the subfolder holds afterwards
+};
+
+class SymbolicLinkTargetTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(SymbolicLinkTargetTest, IsFollowedAndStaysALink) {
+  const LinkCase& c = GetParam();
+  TempDir dir;
+  fs::create_directories(dir / "sub");
+  if (c.real_exists) WriteFile(dir / c.real, "old");
+  if (std::string(c.link) == "link2") fs::create_symlink("real.pdf", dir / "link2");
+  fs::create_symlink(c.link, dir / "out.pdf");
+  const Outcome outcome = ExportFile((dir / "out.pdf").string());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(fs::is_symlink(dir / "out.pdf"));
+  EXPECT_EQ(fs::read_symlink(dir / "out.pdf"), c.link);
+  EXPECT_TRUE(IsPdf(dir / c.real));
+  // The temporary file was made beside the real file and renamed: nothing else is left.
+  EXPECT_EQ(Listing(dir.path()), c.top);
+  EXPECT_EQ(Listing(dir / "sub").size(), c.in_sub);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputTarget, SymbolicLinkTargetTest,
+    ::testing::Values(LinkCase{"Beside", "real.pdf", "real.pdf", true, {"out.pdf", "real.pdf", "sub"}, 0},
+                      LinkCase{"OtherFolder", "sub/real.pdf", "sub/real.pdf", true, {"out.pdf", "sub"}, 1},
+                      LinkCase{"Chain", "link2", "real.pdf", true, {"link2", "out.pdf", "real.pdf", "sub"}, 0},
+                      LinkCase{"Dangling", "sub/new.pdf", "sub/new.pdf", false, {"out.pdf", "sub"}, 1}),
+    kx::test::CaseName());
 
 TEST(OutputTargetTest, SymbolicLinkLoopIsRefusedWithTheSystemsReason) {
   TempDir dir;
@@ -159,37 +172,45 @@ TEST(OutputTargetTest, SymbolicLinkLoopIsRefusedWithTheSystemsReason) {
   fs::create_symlink("a.pdf", dir / "b.pdf");
   const Outcome outcome = ExportFile((dir / "a.pdf").string());
   EXPECT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.error.find("Cannot create file \"" + (dir / "a.pdf").string() + "\". Too many levels of symbolic "
-                                                                                   "links"),
-            std::string::npos)
-      << outcome.error;
+  EXPECT_THAT(outcome.error, HasSubstr("Cannot create file \"" + (dir / "a.pdf").string() +
+                                       "\". Too many levels of symbolic "
+                                       "links"));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"a.pdf", "b.pdf"}));
 }
 
-TEST(OutputTargetTest, ReplacedFileKeepsItsModeAndOwner) {
-  const struct {
-    mode_t mode;
-    uid_t owner;  // root may hand the file to another owner; others keep their own
-    gid_t group;
-  } cases[] = {{0600, geteuid(), getegid()}, {0640, geteuid(), getegid()}, {0755, geteuid(), getegid()},
-               {0604, kNobody, kNoGroup}};
-  for (const auto& c : cases) {
-    if (c.owner != geteuid() && geteuid() != 0) continue;
-    TempDir dir;
-    const fs::path target = dir / "keep.pdf";
-    WriteFile(target, "old");
-    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
-    ASSERT_EQ(chown(target.c_str(), c.owner, c.group), 0);
-    const Outcome outcome = ExportFile(target.string());
-    ASSERT_TRUE(outcome.ok) << outcome.error;
-    struct stat st {};
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
-    EXPECT_EQ(st.st_uid, c.owner);
-    EXPECT_EQ(st.st_gid, c.group);
-    EXPECT_TRUE(IsPdf(target));
-  }
+struct KeptModeCase {
+  const char* name;
+  mode_t mode;
+  bool nobody;  // owned by nobody: root may hand the file to another owner; others keep their own
+};
+
+class ReplacedFileTest : public ::testing::TestWithParam<KeptModeCase> {};
+
+TEST_P(ReplacedFileTest, KeepsItsModeAndOwner) {
+  const KeptModeCase& c = GetParam();
+  if (c.nobody && geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another owner";
+  const uid_t owner = c.nobody ? kNobody : geteuid();
+  const gid_t group = c.nobody ? kNoGroup : getegid();
+  TempDir dir;
+  const fs::path target = dir / "keep.pdf";
+  WriteFile(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+  ASSERT_EQ(chown(target.c_str(), owner, group), 0);
+  const Outcome outcome = ExportFile(target.string());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_TRUE(IsPdf(target));
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputTarget, ReplacedFileTest,
+                         ::testing::Values(KeptModeCase{"Private", 0600, false}, KeptModeCase{"GroupRead", 0640, false},
+                                           KeptModeCase{"Executable", 0755, false},
+                                           KeptModeCase{"OtherOwner", 0604, true}),
+                         kx::test::CaseName());
 
 TEST(OutputTargetTest, NewFileGetsTheModeTheUmaskAllows) {
   TempDir dir;
@@ -243,8 +264,8 @@ TEST(OutputTargetTest, FifoIsWrittenDirectlyAndStaysAFifo) {
   reader.join();
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_TRUE(received.starts_with("%PDF-1.5")) << received.substr(0, 20);
-  EXPECT_TRUE(received.ends_with("%%EOF\r\n"));
+  EXPECT_THAT(received, StartsWith("%PDF-1.5")) << received.substr(0, 20);
+  EXPECT_THAT(received, EndsWith("%%EOF\r\n"));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"pipe.pdf"}));
 }
 
@@ -271,8 +292,8 @@ TEST(OutputTargetTest, SocketIsWrittenThroughAConnection) {
   close(listener);
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_TRUE(fs::is_socket(path));
-  EXPECT_TRUE(received.starts_with("%PDF-1.5"));
-  EXPECT_TRUE(received.ends_with("%%EOF\r\n"));
+  EXPECT_THAT(received, StartsWith("%PDF-1.5"));
+  EXPECT_THAT(received, EndsWith("%%EOF\r\n"));
 }
 
 // A device node made in a private mount namespace on a tmpfs: the machine's /dev is never used.
@@ -314,9 +335,7 @@ TEST(OutputTargetTest, FolderAsTargetIsRefused) {
   fs::create_directories(dir / "folder.pdf");
   const Outcome outcome = ExportFile((dir / "folder.pdf").string());
   EXPECT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.error.find("Cannot create file \"" + (dir / "folder.pdf").string() + "\". Is a directory"),
-            std::string::npos)
-      << outcome.error;
+  EXPECT_THAT(outcome.error, HasSubstr("Cannot create file \"" + (dir / "folder.pdf").string() + "\". Is a directory"));
   EXPECT_TRUE(fs::is_empty(dir / "folder.pdf"));
 }
 
@@ -352,45 +371,51 @@ TEST(OutputTargetTest, ReadOnlyTargetIsRefusedAndUnchanged) {
 
 // The folder may not be written (no temporary file, no rename) but the file may: the
 // document is written over the file, and only once it is complete.
-TEST(OutputTargetTest, WritableFileInAFolderWithoutWriteRightIsWrittenInPlace) {
+struct InPlaceCase {
+  const char* name;
+  bool fail;  // the export fails inside its second page
+};
+
+class WritableFileInALockedFolderTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(WritableFileInALockedFolderTest, IsWrittenInPlace) {
   NeedRoot();
-  const struct {
-    const char* name;
-    bool fail;  // the export fails inside its second page
-  } cases[] = {{"success", false}, {"failure", true}};
-  for (const auto& c : cases) {
-    TempDir dir;
-    const fs::path target = dir / "mine.pdf";
-    WriteFile(target, "the user's previous document");
-    ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
-    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    struct stat before {};
-    ASSERT_EQ(stat(target.c_str(), &before), 0);
-    const ChildResult child = InChild(
-        [&](std::string& text) {
-          const Outcome outcome = ExportFile(target.string(), 2, [&](report::Report& r) {
-            if (c.fail) AddView<report::PictureView>(r, 1, 0, 0, 1e6, 10).name = "huge";
-          });
-          text = outcome.error;
-          return outcome.ok ? 0 : 1;
-        },
-        true);
-    struct stat after {};
-    ASSERT_EQ(stat(target.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"mine.pdf"})) << c.name;
-    if (c.fail) {
-      EXPECT_EQ(child.status, 1) << c.name;
-      EXPECT_NE(child.text.find("\"huge\" is too large"), std::string::npos) << child.text;
-      EXPECT_EQ(ReadFile(target), "the user's previous document") << c.name;
-    } else {
-      EXPECT_EQ(child.status, 0) << child.text;
-      EXPECT_TRUE(IsPdf(target));
-    }
+  const InPlaceCase& c = GetParam();
+  TempDir dir;
+  const fs::path target = dir / "mine.pdf";
+  WriteFile(target, "the user's previous document");
+  ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  struct stat before {};
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  const ChildResult child = InChild(
+      [&](std::string& text) {
+        const Outcome outcome = ExportFile(target.string(), 2, [&](report::Report& r) {
+          if (c.fail) AddView<report::PictureView>(r, 1, 0, 0, 1e6, 10).name = "huge";
+        });
+        text = outcome.error;
+        return outcome.ok ? 0 : 1;
+      },
+      true);
+  struct stat after {};
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"mine.pdf"})) << c.name;
+  if (c.fail) {
+    EXPECT_EQ(child.status, 1) << c.name;
+    EXPECT_THAT(child.text, HasSubstr("\"huge\" is too large"));
+    EXPECT_EQ(ReadFile(target), "the user's previous document") << c.name;
+  } else {
+    EXPECT_EQ(child.status, 0) << child.text;
+    EXPECT_TRUE(IsPdf(target));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputTarget, WritableFileInALockedFolderTest,
+                         ::testing::Values(InPlaceCase{"Success", false}, InPlaceCase{"Failure", true}),
+                         kx::test::CaseName());
 
 TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
   NeedRoot();
@@ -405,26 +430,31 @@ TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
 
 // --- failures and signals during the export -----------------------------------------
 
-TEST(OutputTargetTest, FailureInsideThePageLoopCommitsNothing) {
-  const struct {
-    const char* name;
-    int failing_page;
-  } cases[] = {{"first page", 0}, {"second page", 1}, {"last page", 2}};
-  for (const auto& c : cases) {
-    TempDir dir;
-    const fs::path target = dir / "certificate.pdf";
-    WriteFile(target, "the user's previous document");
-    const Outcome outcome = ExportFile(target.string(), 3, [&](report::Report& r) {
-      AddView<report::PictureView>(r, c.failing_page, 0, 0, 1e6, 10).name = "huge";
-    });
-    EXPECT_FALSE(outcome.ok) << c.name;
-    EXPECT_TRUE(outcome.error.starts_with(
-        "The following error(s) have occured:\nThe image of view \"huge\" is too large: "))
-        << c.name << ": " << outcome.error;
-    EXPECT_EQ(ReadFile(target), "the user's previous document") << c.name;
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"certificate.pdf"})) << c.name;
-  }
+struct FailingPageCase {
+  const char* name;
+  int failing_page;
+};
+
+class FailureInsideThePageLoopTest : public ::testing::TestWithParam<FailingPageCase> {};
+
+TEST_P(FailureInsideThePageLoopTest, CommitsNothing) {
+  TempDir dir;
+  const fs::path target = dir / "certificate.pdf";
+  WriteFile(target, "the user's previous document");
+  const Outcome outcome = ExportFile(target.string(), 3, [&](report::Report& r) {
+    AddView<report::PictureView>(r, GetParam().failing_page, 0, 0, 1e6, 10).name = "huge";
+  });
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_THAT(outcome.error,
+              StartsWith("The following error(s) have occured:\nThe image of view \"huge\" is too large: "));
+  EXPECT_EQ(ReadFile(target), "the user's previous document");
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"certificate.pdf"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputTarget, FailureInsideThePageLoopTest,
+                         ::testing::Values(FailingPageCase{"FirstPage", 0}, FailingPageCase{"SecondPage", 1},
+                                           FailingPageCase{"LastPage", 2}),
+                         kx::test::CaseName());
 
 TEST(OutputTargetTest, CancelledExportKeepsThePagesSoFar) {
   class Cancelling : public PdfExport {
@@ -449,7 +479,7 @@ TEST(OutputTargetTest, CancelledExportKeepsThePagesSoFar) {
   EXPECT_TRUE(report::ExportReport(*r, e, env));
   EXPECT_FALSE(error_shown);
   const std::string pdf = ReadFile(target);
-  EXPECT_NE(pdf.find("/Count 2\r\n"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Count 2\r\n"));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"cancelled.pdf"}));
 }
 
@@ -528,7 +558,7 @@ TEST(OutputTargetTest, OffsetsInACallersStreamCountItsEarlierBytes) {
     e.filter().stream = &out;
     ASSERT_TRUE(report::ExportReport(*r, e));
     const std::string all = out.str();
-    ASSERT_TRUE(all.starts_with(prefix + "%PDF-1.5\r\n"));
+    ASSERT_THAT(all, StartsWith(prefix + "%PDF-1.5\r\n"));
 
     std::smatch m;
     ASSERT_TRUE(std::regex_search(all, m, std::regex("startxref\r\n(\\d+)\r\n%%EOF\r\n$")));

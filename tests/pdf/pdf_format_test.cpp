@@ -5,23 +5,39 @@
 #include <random>
 
 #include "pdf/content_stream.h"
+#include "tests/support/case_name.h"
 
 namespace kx::pdf {
 namespace {
 
-TEST(PdfNumberTest, FormatsWithTwoDecimalsAndItsRoundingRule) {
-  const struct {
-    Real value;
-    const char* text;
-  } cases[] = {
-      {0, "0.00"},         {12.5, "12.50"},      {-3, "-3.00"},        {595.2756L, "595.28"},
-      {1.125L, "1.13"},    {-0.375L, "-0.38"},   {0.375L, "0.38"},     {-0.004L, "0.00"},
-      {-0.005L, "-0.01"},  {0.005L, "0.01"},     {0.0049L, "0.00"},    {99.995L, "100.00"},
-      {-99.995L, "-100.00"}, {1e-20L, "0.00"},   {123456789.125L, "123456789.13"},
-      {0.75L * 100 + 0.5L, "75.50"},             {792 - 0.5L, "791.50"}, {792 - 0.5L - 792, "-0.50"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PdfNumber(c.value), c.text) << static_cast<double>(c.value);
+struct NumberCase {
+  const char* name;
+  Real value;
+  const char* text;
+};
+
+class PdfNumberTableTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(PdfNumberTableTest, FormatsWithTwoDecimalsAndItsRoundingRule) {
+  EXPECT_EQ(PdfNumber(GetParam().value), GetParam().text) << static_cast<double>(GetParam().value);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PdfNumberTableTest,
+    ::testing::Values(NumberCase{"Zero", 0, "0.00"}, NumberCase{"OneDecimal", 12.5, "12.50"},
+                      NumberCase{"NegativeInteger", -3, "-3.00"}, NumberCase{"RoundsUp", 595.2756L, "595.28"},
+                      NumberCase{"Tie", 1.125L, "1.13"}, NumberCase{"NegativeTie", -0.375L, "-0.38"},
+                      NumberCase{"PositiveTie", 0.375L, "0.38"}, NumberCase{"SmallNegativeIsZero", -0.004L, "0.00"},
+                      NumberCase{"NegativeHalfHundredth", -0.005L, "-0.01"},
+                      NumberCase{"HalfHundredth", 0.005L, "0.01"},
+                      NumberCase{"BelowHalfHundredth", 0.0049L, "0.00"},
+                      NumberCase{"CarryIntoANewDigit", 99.995L, "100.00"},
+                      NumberCase{"NegativeCarry", -99.995L, "-100.00"}, NumberCase{"Tiny", 1e-20L, "0.00"},
+                      NumberCase{"Large", 123456789.125L, "123456789.13"},
+                      NumberCase{"ComputedPoints", 0.75L * 100 + 0.5L, "75.50"},
+                      NumberCase{"PageHeightLessAHalf", 792 - 0.5L, "791.50"},
+                      NumberCase{"ComputedNegativeHalf", 792 - 0.5L - 792, "-0.50"}),
+    kx::test::CaseName());
 
 TEST(PdfNumberTest, RoundsTheEighteenDigitDecimalNotTheBinaryValue) {
   // 2.675 has no exact binary form; in extended precision its 18-digit decimal is 2.67500000000000000.

@@ -1,14 +1,20 @@
 // Protected documents as real readers see them.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/case_name.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::AddView;
 using test::MakeReport;
@@ -35,31 +41,41 @@ std::string ExportFile(report::Report& r, const std::filesystem::path& path, Pdf
 TEST(ProtectionTest, NoPasswordNoEncryption) {
   auto r = Sample();
   const std::string pdf = test::ExportToString(*r);
-  EXPECT_EQ(pdf.find("/Encrypt"), std::string::npos);
-  EXPECT_NE(pdf.find("/Author <FEFF"), std::string::npos);
-  EXPECT_NE(pdf.find("/ID [<"), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("/Encrypt")));
+  EXPECT_THAT(pdf, HasSubstr("/Author <FEFF"));
+  EXPECT_THAT(pdf, HasSubstr("/ID [<"));
 }
 
-TEST(ProtectionTest, EncryptDictionaryAndPermissionValues) {
-  const struct {
-    PdfEncBits flags;
-    const char* p;
-  } cases[] = {{PdfEncBits::All(), "/P -4\r\n"},
-               {PdfEncBits::None(), "/P -64\r\n"},
-               {PdfEncBits::None().With(PdfEncBit::kPrint).With(PdfEncBit::kCopy).With(PdfEncBit::kAnnot), "/P -12\r\n"}};
-  for (const auto& c : cases) {
-    auto r = Sample();
-    PdfExport e;
-    e.settings().user_password = "user";
-    e.settings().protection_flags = c.flags;
-    const std::string pdf = test::ExportToString(*r, e);
-    EXPECT_NE(pdf.find("/Encrypt <<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n/Length 128\r\n" + std::string(c.p) + "/O ("),
-              std::string::npos);
-    EXPECT_NE(pdf.find("/CreationDate ("), std::string::npos);
-    EXPECT_EQ(pdf.find("/CreationDate (D:"), std::string::npos) << "dates must be encrypted";
-    EXPECT_EQ(pdf.find("/Author <FEFF"), std::string::npos) << "information strings must be encrypted";
-  }
+struct PermissionCase {
+  const char* name;
+  PdfEncBits flags;
+  const char* p;
+};
+
+class EncryptDictionaryTest : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(EncryptDictionaryTest, CarriesThePermissionValue) {
+  auto r = Sample();
+  PdfExport e;
+  e.settings().user_password = "user";
+  e.settings().protection_flags = GetParam().flags;
+  const std::string pdf = test::ExportToString(*r, e);
+  EXPECT_THAT(pdf, HasSubstr("/Encrypt <<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n/Length 128\r\n" +
+                             std::string(GetParam().p) + "/O ("));
+  EXPECT_THAT(pdf, HasSubstr("/CreationDate ("));
+  EXPECT_THAT(pdf, Not(HasSubstr("/CreationDate (D:"))) << "dates must be encrypted";
+  EXPECT_THAT(pdf, Not(HasSubstr("/Author <FEFF"))) << "information strings must be encrypted";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Protection, EncryptDictionaryTest,
+    ::testing::Values(PermissionCase{"All", PdfEncBits::All(), "/P -4\r\n"},
+                      PermissionCase{"None", PdfEncBits::None(), "/P -64\r\n"},
+                      PermissionCase{"PrintCopyAnnotate",
+                                     PdfEncBits::None().With(PdfEncBit::kPrint).With(PdfEncBit::kCopy).With(
+                                         PdfEncBit::kAnnot),
+                                     "/P -12\r\n"}),
+    kx::test::CaseName());
 
 TEST(ProtectionTest, UserPasswordAloneBecomesTheOwnerPasswordAndFontsAreEmbedded) {
   auto r = Sample();
@@ -72,7 +88,7 @@ TEST(ProtectionTest, UserPasswordAloneBecomesTheOwnerPasswordAndFontsAreEmbedded
 }
 
 TEST(ProtectionTest, ReadersOpenWithEitherPasswordAndSeeThePermissions) {
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto r = Sample();
   PdfExport e;
@@ -86,22 +102,22 @@ TEST(ProtectionTest, ReadersOpenWithEitherPasswordAndSeeThePermissions) {
     const auto check = test::RunCommand({"qpdf", "--check", std::string("--password=") + password, path});
     EXPECT_EQ(check.exit_code, 0) << check.out;
     const auto show = test::RunCommand({"qpdf", "--show-encryption", std::string("--password=") + password, path});
-    EXPECT_NE(show.out.find("R = 3"), std::string::npos) << show.out;
-    EXPECT_NE(show.out.find("P = -12"), std::string::npos) << show.out;
-    EXPECT_NE(show.out.find("print low resolution: allowed"), std::string::npos) << show.out;
-    EXPECT_NE(show.out.find("modify other: not allowed"), std::string::npos) << show.out;
-    EXPECT_NE(show.out.find("extract for any purpose: allowed"), std::string::npos) << show.out;
+    EXPECT_THAT(show.out, HasSubstr("R = 3"));
+    EXPECT_THAT(show.out, HasSubstr("P = -12"));
+    EXPECT_THAT(show.out, HasSubstr("print low resolution: allowed"));
+    EXPECT_THAT(show.out, HasSubstr("modify other: not allowed"));
+    EXPECT_THAT(show.out, HasSubstr("extract for any purpose: allowed"));
   }
   const auto json = test::RunCommand({"qpdf", "--json", "--json-key=encrypt", "--password=master", path});
-  EXPECT_NE(json.out.find("\"bits\": 128"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"stringmethod\": \"RC4\""), std::string::npos) << json.out;
+  EXPECT_THAT(json.out, HasSubstr("\"bits\": 128"));
+  EXPECT_THAT(json.out, HasSubstr("\"stringmethod\": \"RC4\""));
 
   const auto refused = test::RunCommand({"qpdf", "--check", path});
   EXPECT_NE(refused.exit_code, 0) << "opened without the password";
 }
 
 TEST(ProtectionTest, OwnerPasswordAloneOpensWithoutAsking) {
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto r = Sample();
   PdfExport e;
@@ -113,7 +129,7 @@ TEST(ProtectionTest, OwnerPasswordAloneOpensWithoutAsking) {
 }
 
 TEST(ProtectionTest, DecryptedContentEqualsTheUnprotectedExport) {
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto plain_report = Sample();
   PdfExport plain;
@@ -138,9 +154,9 @@ TEST(ProtectionTest, DecryptedContentEqualsTheUnprotectedExport) {
                                       (dir / "locked.pdf").string(), (dir / "open.pdf").string()});
   EXPECT_EQ(dump.exit_code, 0) << dump.out;
   const std::string open = test::ReadFile(dir / "open.pdf");
-  EXPECT_NE(open.find("/Title <feff005300650063007200650074002000e9>"), std::string::npos);
-  EXPECT_NE(open.find("/Title <feff00430061006600e9>"), std::string::npos);
-  EXPECT_NE(open.find("/URI (https://example.com/\\(a\\)\\\\b)"), std::string::npos) << open.substr(0, 4000);
+  EXPECT_THAT(open, HasSubstr("/Title <feff005300650063007200650074002000e9>"));
+  EXPECT_THAT(open, HasSubstr("/Title <feff00430061006600e9>"));
+  EXPECT_THAT(open, HasSubstr("/URI (https://example.com/\\(a\\)\\\\b)")) << open.substr(0, 4000);
 }
 
 TEST(ProtectionTest, TwoExportsHaveDifferentKeys) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/pdf/pdf_test_util.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
@@ -35,7 +36,7 @@ Pixmap ReadPpm(const std::string& bytes) {
 }
 
 TEST(RenderedPageTest, ShapesLandWhereTheReportPutsThem) {
-  if (!test::HaveProgram("pdftoppm")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("pdftoppm");
   test::TempDir dir;
   // Letter portrait without margins: report pixels equal pixels of a 96 dpi rendering.
   auto r = test::MakeReport(1, 215.9, 279.4, 0);

@@ -1,6 +1,7 @@
 // Memo views as text: the operators of the text road, byte for byte, with the lines,
 // line height and widths taken from the layout object.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -14,6 +15,9 @@
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using report::MemoView;
 using test::AddView;
@@ -119,7 +123,7 @@ TEST(TextExportTest, CharacterSpacingShiftsOnlyRightAlignedLines) {
     const Real x = align == report::HAlign::kRight ? kPage.PdfX(left + avail - layout.widths[0]) + 1.5L
                                                    : kPage.PdfX(left + (avail - layout.widths[0]) / 2);
     const std::string content = FirstContent(ExportToString(*r));
-    EXPECT_NE(content.find("0 0 0 rg\r\n1.50 Tc\r\nBT\r\n" + Td(x, y)), std::string::npos) << content;
+    EXPECT_THAT(content, HasSubstr("0 0 0 rg\r\n1.50 Tc\r\nBT\r\n" + Td(x, y)));
   }
 }
 
@@ -156,12 +160,12 @@ TEST(TextExportTest, Rotation90TurnsAroundTheCentre) {
   const std::string content = FirstContent(ExportToString(*r));
   // Centre (200, 140); near-vertical: the line starts half the text box height before it.
   const std::string cm = "0.00 1.00 -1.00 0.00 " + PdfNumber(kPage.PdfX(200)) + " " + PdfNumber(kPage.PdfY(140)) + " cm\r\n";
-  EXPECT_NE(content.find(cm), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr(cm));
   const Real d = 80 - 4, c = 200 - 4;
   const Real v = layout.lh - c / 2;
   const std::string td = Td(-0.75L * d / 2, 0.4L * m.font.Size() - 0.75L * v);
   EXPECT_EQ(td.substr(0, 7), "-28.50 ");
-  EXPECT_NE(content.find(cm + "/F0 10 Tf\r\n0 0 0 rg\r\nBT\r\n" + td), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr(cm + "/F0 10 Tf\r\n0 0 0 rg\r\nBT\r\n" + td));
 }
 
 TEST(TextExportTest, SimulatedBoldItalicStrokesAndSlants) {
@@ -178,7 +182,7 @@ TEST(TextExportTest, SimulatedBoldItalicStrokesAndSlants) {
   const std::string expected = "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n" + xy + " Td\r\n1 0 0.3333 1 " + xy +
                                " Tm\r\n2 Tr 0.34 w 0 0 0 RG\r\n" + Glyphs(m.font, u"Gothic") + "ET\r\n0 Tr\r\nQ\r\n";
   const std::string content = FirstContent(ExportToString(*r));
-  EXPECT_NE(content.find(expected), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr(expected));
 }
 
 TEST(TextExportTest, EmptyMemoWritesNoTextAndNoFont) {
@@ -188,8 +192,8 @@ TEST(TextExportTest, EmptyMemoWritesNoTextAndNoFont) {
   m.text = u"";
   const std::string pdf = ExportToString(*r);
   EXPECT_EQ(FirstContent(pdf), "q\r\n" + Clip(m) + "0 0 0 RG\r\n0 0 0 RG\r\n[] 0 d\r\n0.75 w\r\n75.00 717.00 m\r\n225.00 717.00 l\r\nS\r\nQ\r\n");
-  EXPECT_NE(pdf.find("/Font << >>"), std::string::npos);
-  EXPECT_EQ(pdf.find("/Type /Font"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Font << >>"));
+  EXPECT_THAT(pdf, Not(HasSubstr("/Type /Font")));
 }
 
 TEST(TextExportTest, EmptyLineKeepsItsSlot) {
@@ -202,7 +206,7 @@ TEST(TextExportTest, EmptyLineKeepsItsSlot) {
   EXPECT_EQ(Count(content, "BT\r\n"), 3u);  // the blank-only line is written
   const Real x = kPage.PdfX(Real(100) + 3 + 0.1L);
   const Real top = Real(100) + 1 - 1;
-  for (int i : {0, 2, 3}) EXPECT_NE(content.find(Td(x, kPage.PdfY(top + (i + 1) * layout.lh))), std::string::npos) << i;
+  for (int i : {0, 2, 3}) EXPECT_THAT(content, HasSubstr(Td(x, kPage.PdfY(top + (i + 1) * layout.lh)))) << i;
 }
 
 TEST(TextExportTest, VerticalAlignmentsPlaceLinesInTheirSlots) {
@@ -220,7 +224,7 @@ TEST(TextExportTest, VerticalAlignmentsPlaceLinesInTheirSlots) {
       if (valign == report::VAlign::kBottom) y = top + avail_h - (1 - i) * layout.lh;
       if (valign == report::VAlign::kCenter) y = top + (avail_h - 2 * layout.lh) / 2 + (i + 1) * layout.lh;
       const Real x = kPage.PdfX(Real(100) + 3 + 0.1L + (i == 0 ? 10 : 0));
-      EXPECT_NE(content.find(Td(x, kPage.PdfY(y))), std::string::npos) << int(valign) << " line " << i << content;
+      EXPECT_THAT(content, HasSubstr(Td(x, kPage.PdfY(y)))) << int(valign) << " line " << i << content;
     }
   }
 }
@@ -242,13 +246,13 @@ TEST(TextExportTest, UnderlineStrikeOutAndRuledLines) {
                             PdfNumber(y - 1.44L) + " l\r\nS\r\n";
   const std::string strike = "0 0 0 RG\r\n0.96 w\r\n" + PdfNumber(x) + " " + PdfNumber(y + 3.36L) + " m\r\n" + end_x +
                              " " + PdfNumber(y + 3.36L) + " l\r\nS\r\n";
-  EXPECT_NE(content.find("ET\r\n" + under + strike + "Q\r\n"), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr("ET\r\n" + under + strike + "Q\r\n"));
   // floor(50 / LH) ruled lines in the frame colour, before the text.
   const int rules = static_cast<int>(50 / layout.lh);
   ASSERT_GE(rules, 1);
   EXPECT_EQ(Count(content, "1.00 0.00 0.00 RG\r\n0.75 w\r\n"), size_t(rules));
   const std::string first_rule = PdfNumber(kPage.PdfY(Real(100) + 1 + 1 + layout.lh));
-  EXPECT_NE(content.find("75.00 " + first_rule + " m\r\n300.00 " + first_rule + " l\r\nS\r\n"), std::string::npos);
+  EXPECT_THAT(content, HasSubstr("75.00 " + first_rule + " m\r\n300.00 " + first_rule + " l\r\nS\r\n"));
   EXPECT_LT(content.find("0.75 w\r\n"), content.find("BT\r\n"));
 }
 
@@ -264,9 +268,9 @@ TEST(TextExportTest, HighlightReplacesFontAndColour) {
   m.text = u"Hot";
   const std::string pdf = ExportToString(*r);
   const std::string content = FirstContent(pdf);
-  EXPECT_NE(content.find("1.00 1.00 0.00 rg\r\n75.00"), std::string::npos) << content;
-  EXPECT_NE(content.find("1.00 0.00 0.00 rg\r\nBT"), std::string::npos) << content;
-  EXPECT_NE(pdf.find("/BaseFont /Arial,Bold"), std::string::npos);
+  EXPECT_THAT(content, HasSubstr("1.00 1.00 0.00 rg\r\n75.00"));
+  EXPECT_THAT(content, HasSubstr("1.00 0.00 0.00 rg\r\nBT"));
+  EXPECT_THAT(pdf, HasSubstr("/BaseFont /Arial,Bold"));
 }
 
 // With HTML off for the export, tags are drawn as they stand, so the lines must be
@@ -324,10 +328,10 @@ TEST(TextExportFallbackTest, WordTheFontLacksIsSetInAFallbackFontAndTheMemoFontC
   const std::string expected = "<" + HexOfGlyphs(*arial, U"Ann ") + "> Tj\r\n/F1 " + size + " Tf\r\n<" +
                                HexOfGlyphs(*han, U"\u738B\u5C0F") + "> Tj\r\n/F0 " + size + " Tf\r\n<" +
                                HexOfGlyphs(*arial, U" Lee") + "> Tj\r\nET\r\n";
-  EXPECT_NE(content.find(expected), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr(expected));
   // Both fonts are offered to the page, the fallback after the memo's own.
-  EXPECT_NE(pdf.find("/Font << /F0 "), std::string::npos);
-  EXPECT_NE(pdf.find(" /F1 "), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Font << /F0 "));
+  EXPECT_THAT(pdf, HasSubstr(" /F1 "));
 }
 
 TEST(TextExportFallbackTest, CharacterNoFontHasWarnsOncePerCharacter) {
@@ -343,10 +347,10 @@ TEST(TextExportFallbackTest, CharacterNoFontHasWarnsOncePerCharacter) {
   e.warn = [&](const std::string& caption, const std::string& text) { warnings.push_back(caption + ": " + text); };
   const std::string pdf = ExportToString(*r, e);
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_NE(warnings[0].find("U+10FFFD"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[1].find("U+10FFFC"), std::string::npos) << warnings[1];
+  EXPECT_THAT(warnings[0], HasSubstr("U+10FFFD"));
+  EXPECT_THAT(warnings[1], HasSubstr("U+10FFFC"));
   // No fallback font was made for them.
-  EXPECT_EQ(pdf.find("/F1 "), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("/F1 ")));
 }
 
 }  // namespace

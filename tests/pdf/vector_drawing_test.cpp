@@ -2,6 +2,7 @@
 
 #include "pdf/vector_drawing.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pdf/box_texts.h"
@@ -10,6 +11,8 @@
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
 
 using test::AddView;
 using test::ExportToString;
@@ -54,13 +57,13 @@ TEST(VectorDrawingTest, VerticalArrowBarbsLieOnTheLineSide) {
   down.arrow_end = true;
   const std::string content = FirstContent(ExportToString(*r));
   // Tip at y = 792 - 225 = 567.00; the barbs sit 15 points above it.
-  EXPECT_NE(content.find("71.25 582.00 m\r\n75.00 567.00 l\r\n78.75 582.00 l\r\nS\r\n"), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr("71.25 582.00 m\r\n75.00 567.00 l\r\n78.75 582.00 l\r\nS\r\n"));
 
   auto r2 = Page();
   auto& up = AddView<report::LineView>(*r2, 0, 100, 100, 0, 200);
   up.arrow_start = true;  // tip above the other end
   const std::string content2 = FirstContent(ExportToString(*r2));
-  EXPECT_NE(content2.find("71.25 702.00 m\r\n75.00 717.00 l\r\n78.75 702.00 l\r\nS\r\n"), std::string::npos) << content2;
+  EXPECT_THAT(content2, HasSubstr("71.25 702.00 m\r\n75.00 717.00 l\r\n78.75 702.00 l\r\nS\r\n"));
 }
 
 TEST(VectorDrawingTest, SlopedArrowBarbsArePerpendicular) {
@@ -71,8 +74,7 @@ TEST(VectorDrawingTest, SlopedArrowBarbsArePerpendicular) {
   line.arrow_width = 4;
   const std::string content = FirstContent(ExportToString(*r));
   // Tip (300, 567), direction (-0.8, 0.6): base (288, 576); barbs 3 points either side.
-  EXPECT_NE(content.find("286.20 573.60 m\r\n300.00 567.00 l\r\n289.80 578.40 l\r\nS\r\n"), std::string::npos)
-      << content;
+  EXPECT_THAT(content, HasSubstr("286.20 573.60 m\r\n300.00 567.00 l\r\n289.80 578.40 l\r\nS\r\n"));
 }
 
 TEST(VectorDrawingTest, RectangleWithAndWithoutFill) {
@@ -94,7 +96,7 @@ TEST(VectorDrawingTest, EllipseStartsOnTheRightSide) {
   const std::string content = FirstContent(ExportToString(*r));
   // PdfPoint(100, 25) and PdfPoint(100, 25 * 1.5522847498) = (75.00, 792.0005 - 29.1053...).
   EXPECT_EQ(content.substr(0, 61), "[] 0 d\r\n0 0 0 RG\r\n0.75 w\r\n1.00 1.00 1.00 rg\r\n75.00 773.25 m\r\n");
-  EXPECT_NE(content.find("75.00 773.25 m\r\n75.00 762.90 "), std::string::npos) << content;
+  EXPECT_THAT(content, HasSubstr("75.00 773.25 m\r\n75.00 762.90 "));
   EXPECT_EQ(content.substr(content.size() - 3), "S\r\n");
   EXPECT_EQ(std::count(content.begin(), content.end(), 'c'), 4);
 }

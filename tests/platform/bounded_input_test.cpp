@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::platform {
@@ -33,49 +35,62 @@ TEST(BoundedInputTest, ReadsUpToTheCapAndNoFurther) {
   }
 }
 
-TEST(BoundedInputTest, GivesTheSystemsReason) {
+struct UnreadableCase {
+  const char* name;  // also the file's name in the scratch folder
+  const char* reason;
+};
+
+class UnreadableInputTest : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableInputTest, GivesTheSystemsReason) {
   kx::test::TempDir dir;
   fs::create_symlink("loop", dir / "loop");
   fs::create_directory(dir / "folder");
-  const struct {
-    fs::path path;
-    const char* reason;
-  } cases[] = {
-      {dir / "missing", "No such file or directory"},
-      {dir / "folder", "Is a directory"},
-      {dir / "loop", "Too many levels of symbolic links"},
-  };
-  for (const auto& c : cases) {
-    try {
-      ReadBoundedFile(c.path.string(), 100);
-      FAIL() << c.path;
-    } catch (const InputError& e) {
-      EXPECT_FALSE(e.too_large());
-      EXPECT_EQ(e.reason(), c.reason) << c.path;
-    }
-    EXPECT_THROW(ReadFirstLine(c.path.string(), 100, nullptr), InputError);
+  const fs::path path = dir / GetParam().name;
+  try {
+    ReadBoundedFile(path.string(), 100);
+    FAIL() << path;
+  } catch (const InputError& e) {
+    EXPECT_FALSE(e.too_large());
+    EXPECT_EQ(e.reason(), GetParam().reason) << path;
   }
+  EXPECT_THROW(ReadFirstLine(path.string(), 100, nullptr), InputError);
 }
 
-TEST(BoundedInputTest, FirstLineFromFilesAndPipes) {
+INSTANTIATE_TEST_SUITE_P(BoundedInput, UnreadableInputTest,
+                         ::testing::Values(UnreadableCase{"missing", "No such file or directory"},
+                                           UnreadableCase{"folder", "Is a directory"},
+                                           UnreadableCase{"loop", "Too many levels of symbolic links"}),
+                         kx::test::CaseName());
+
+struct FirstLineCase {
+  const char* name;
+  std::string bytes, line;
+  bool got_line;
+};
+
+class FirstLineTest : public ::testing::TestWithParam<FirstLineCase> {};
+
+TEST_P(FirstLineTest, ReadsTheFirstLineOfAFile) {
   kx::test::TempDir dir;
-  struct Case {
-    std::string bytes, line;
-    bool got_line;
-  };
-  const Case cases[] = {
-      {"secret\r\nmore\n", "secret", true},
-      {"last line without end", "last line without end", true},
-      {"\nsecond", "", true},
-      {"", "", false},
-      {std::string(4096, 'x') + "\n", std::string(4096, 'x'), true},
-  };
-  for (const auto& c : cases) {
-    kx::test::WriteFile(dir / "line", c.bytes);
-    bool got = !c.got_line;
-    EXPECT_EQ(ReadFirstLine((dir / "line").string(), 4096, &got), c.line);
-    EXPECT_EQ(got, c.got_line);
-  }
+  const FirstLineCase& c = GetParam();
+  kx::test::WriteFile(dir / "line", c.bytes);
+  bool got = !c.got_line;
+  EXPECT_EQ(ReadFirstLine((dir / "line").string(), 4096, &got), c.line);
+  EXPECT_EQ(got, c.got_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoundedInput, FirstLineTest,
+    ::testing::Values(FirstLineCase{"CrLfEnded", "secret\r\nmore\n", "secret", true},
+                      FirstLineCase{"NoLineEnd", "last line without end", "last line without end", true},
+                      FirstLineCase{"EmptyFirstLine", "\nsecond", "", true},
+                      FirstLineCase{"EmptyFile", "", "", false},
+                      FirstLineCase{"LineAtTheCap", std::string(4096, 'x') + "\n", std::string(4096, 'x'), true}),
+    kx::test::CaseName());
+
+TEST(BoundedInputTest, FirstLineBeyondTheCapAndFromPipes) {
+  kx::test::TempDir dir;
   kx::test::WriteFile(dir / "line", std::string(4097, 'x'));
   EXPECT_THROW(ReadFirstLine((dir / "line").string(), 4096, nullptr), InputError);
   // /dev/zero never ends a line: the cap ends the reading.

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::platform {
@@ -77,28 +78,36 @@ class DesktopOpenTest : public ::testing::Test {
   fs::path record_;
 };
 
-TEST_F(DesktopOpenTest, AwkwardPathsArriveAsOneArgument) {
-  struct Case {
-    std::string path;
-    std::string argument;
-  };
-  const std::string base = dir_.path().string() + "/";
-  const Case cases[] = {
-      {base + "plain.pdf", base + "plain.pdf"},
-      {base + "Kestrolux Certificate - 2024.pdf", base + "Kestrolux Certificate - 2024.pdf"},
-      {base + "it's \"quoted\".pdf", base + "it's \"quoted\".pdf"},
-      {base + "semi;colon; touch pwned.pdf", base + "semi;colon; touch pwned.pdf"},
-      {base + "$(touch pwned) `touch pwned` $HOME.pdf", base + "$(touch pwned) `touch pwned` $HOME.pdf"},
-      {"-dash.pdf", "./-dash.pdf"},
-      {"--help", "./--help"},
-      {"relative name.pdf", "relative name.pdf"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(OpenAndRecord(c.path), "1\n[" + c.argument + "]\n") << c.path;
-  }
+struct AwkwardPathCase {
+  const char* name;
+  bool in_folder;  // the path and the argument are below the test's folder
+  std::string path;
+  std::string argument;
+};
+
+class AwkwardPathTest : public DesktopOpenTest, public ::testing::WithParamInterface<AwkwardPathCase> {};
+
+TEST_P(AwkwardPathTest, ArrivesAsOneArgument) {
+  const AwkwardPathCase& c = GetParam();
+  const std::string base = c.in_folder ? dir_.path().string() + "/" : "";
+  EXPECT_EQ(OpenAndRecord(base + c.path), "1\n[" + base + c.argument + "]\n") << base + c.path;
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DesktopOpen, AwkwardPathTest,
+    ::testing::Values(AwkwardPathCase{"Plain", true, "plain.pdf", "plain.pdf"},
+                      AwkwardPathCase{"Spaces", true, "Kestrolux Certificate - 2024.pdf",
+                                      "Kestrolux Certificate - 2024.pdf"},
+                      AwkwardPathCase{"Quotes", true, "it's \"quoted\".pdf", "it's \"quoted\".pdf"},
+                      AwkwardPathCase{"Semicolons", true, "semi;colon; touch pwned.pdf", "semi;colon; touch pwned.pdf"},
+                      AwkwardPathCase{"ShellExpansions", true, "$(touch pwned) `touch pwned` $HOME.pdf",
+                                      "$(touch pwned) `touch pwned` $HOME.pdf"},
+                      AwkwardPathCase{"LeadingDash", false, "-dash.pdf", "./-dash.pdf"},
+                      AwkwardPathCase{"LooksLikeAnOption", false, "--help", "./--help"},
+                      AwkwardPathCase{"RelativeWithSpace", false, "relative name.pdf", "relative name.pdf"}),
+    kx::test::CaseName());
 
 TEST_F(DesktopOpenTest, OpenerIsReapedWithoutWaitingForIt) {
   ASSERT_EQ(OpenAndRecord(dir_.path().string() + "/reap.pdf"), "1\n[" + dir_.path().string() + "/reap.pdf]\n");

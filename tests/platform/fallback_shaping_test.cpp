@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"Devanagari", u"\u0930\u093E\u0939\u0941\u0932", U"\u0930\u093E\u0939\u0941\u0932",
                                    false},
                       FallbackCase{"Amharic", u"\u12A0\u1260\u1260", U"\u12A0\u1260\u1260", false}),
-    [](const auto& info) { return std::string(info.param.script); });
+    [](const auto& case_info) { return std::string(case_info.param.script); });
 
 TEST(FallbackShapingFaceTest, LineTheFaceDrawsKeepsOneRunOfItsOwnFace) {
   const auto arial = FontFace::Open({u"Arial"});

@@ -9,6 +9,7 @@
 
 #include "platform/font_metrics.h"
 #include "tests/platform/font_reference.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::platform {
@@ -212,20 +213,28 @@ TEST(FontMetricsTest, NoMetricsAnywhereIsAFontError) {
             456);
 }
 
-TEST(FontMetricsTest, ScalingRoundsHalvesAwayFromZero) {
-  struct Case {
-    long value, upem;
-    int expected;
-  };
-  const Case cases[] = {
-      {1491, 2048, 728},  {-431, 2048, -210}, {1024, 2048, 500}, {1, 2000, 1},   // 0.5 -> 1
-      {-1, 2000, -1},     {3, 2000, 2},       {-3, 2000, -2},    {1000, 1000, 1000},
-      {2048, 2048, 1000}, {0, 2048, 0},       {65535, 16, 4095938},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ScaleToEm1000(c.value, c.upem), c.expected) << c.value << "/" << c.upem;
-  }
+struct ScaleCase {
+  const char* name;
+  long value, upem;
+  int expected;
+};
+
+class ScaleToEm1000Test : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleToEm1000Test, RoundsHalvesAwayFromZero) {
+  const ScaleCase& c = GetParam();
+  EXPECT_EQ(ScaleToEm1000(c.value, c.upem), c.expected) << c.value << "/" << c.upem;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FontMetrics, ScaleToEm1000Test,
+    ::testing::Values(ScaleCase{"Advance", 1491, 2048, 728}, ScaleCase{"Negative", -431, 2048, -210},
+                      ScaleCase{"HalfEm", 1024, 2048, 500}, ScaleCase{"HalfUp", 1, 2000, 1},  // 0.5 -> 1
+                      ScaleCase{"NegativeHalf", -1, 2000, -1}, ScaleCase{"OneAndAHalf", 3, 2000, 2},
+                      ScaleCase{"NegativeOneAndAHalf", -3, 2000, -2}, ScaleCase{"SameEm", 1000, 1000, 1000},
+                      ScaleCase{"WholeEm", 2048, 2048, 1000}, ScaleCase{"Zero", 0, 2048, 0},
+                      ScaleCase{"Large", 65535, 16, 4095938}),
+    kx::test::CaseName());
 
 TEST(FontMetricsTest, Utf8OfFamilyNames) {
   EXPECT_EQ(ToUtf8(u"Arial"), "Arial");

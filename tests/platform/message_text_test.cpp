@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/support/case_name.h"
+
 namespace kx::platform {
 namespace {
 
@@ -14,21 +18,28 @@ TEST(MessageTextTest, CutsLongTextOnAWholeCharacter) {
   EXPECT_EQ(CutForMessage("ab\xC3\xA9" "cd", 4), "ab\xC3\xA9\xE2\x80\xA6");
 }
 
-TEST(MessageTextTest, EscapesWhatATerminalWouldActOn) {
-  struct Case {
-    std::string text, shown;
-  };
-  const Case cases[] = {
-      {"plain Caf\xC3\xA9 \xE2\x82\xAC", "plain Caf\xC3\xA9 \xE2\x82\xAC"},
-      {"\x1B[2J", "\\e[2J"},
-      {std::string("a\0b", 3), "a\\x00b"},
-      {"\t\n\r\x7F\x01", "\\t\\n\\r\\x7F\\x01"},
-      {"back\\slash", "back\\\\slash"},
-      {"\xC2\x9B" "31m", "\\u009B31m"},  // the one-byte control sequence introducer
-      {"\xFF\xC3", "\\xFF\\xC3"},         // not UTF-8
-  };
-  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.shown) << c.shown;
+struct EscapeCase {
+  const char* name;
+  std::string text, shown;
+};
+
+class EscapeControlsTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeControlsTest, EscapesWhatATerminalWouldActOn) {
+  EXPECT_EQ(EscapeControls(GetParam().text), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageText, EscapeControlsTest,
+    ::testing::Values(EscapeCase{"PrintableUtf8", "plain Caf\xC3\xA9 \xE2\x82\xAC", "plain Caf\xC3\xA9 \xE2\x82\xAC"},
+                      EscapeCase{"Escape", "\x1B[2J", "\\e[2J"},
+                      EscapeCase{"Nul", std::string("a\0b", 3), "a\\x00b"},
+                      EscapeCase{"AsciiControls", "\t\n\r\x7F\x01", "\\t\\n\\r\\x7F\\x01"},
+                      EscapeCase{"Backslash", "back\\slash", "back\\\\slash"},
+                      // the one-byte control sequence introducer
+                      EscapeCase{"C1Introducer", "\xC2\x9B" "31m", "\\u009B31m"},
+                      EscapeCase{"NotUtf8", "\xFF\xC3", "\\xFF\\xC3"}),
+    kx::test::CaseName());
 
 }  // namespace
 }  // namespace kx::platform

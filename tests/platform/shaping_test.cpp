@@ -4,6 +4,7 @@
 
 #include "platform/shaping_itemize.h"
 #include "tests/platform/font_reference.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::platform {
@@ -251,31 +252,35 @@ TEST_F(ShapingTest, BitmapFaceShapesFromItsCharacterMap) {
   EXPECT_EQ(shaper.LineAdvance(u"AB A", false), 2000);
 }
 
-TEST(ReorderItemsTest, RunsFollowTheBidiLevels) {
-  struct Case {
-    std::vector<int> levels;       // logical order
-    std::vector<int> visual;       // logical index at each visual position
-  };
-  const Case cases[] = {
-      {{0}, {0}},
-      {{0, 1, 0}, {0, 1, 2}},
-      {{1, 1}, {1, 0}},
-      {{0, 1, 2, 1, 0}, {0, 3, 2, 1, 4}},
-      {{2, 1, 2}, {2, 1, 0}},
-      {{1, 2, 2, 1}, {3, 1, 2, 0}},
-      {{0, 2, 0}, {0, 1, 2}},
-  };
-  for (const Case& c : cases) {
-    std::vector<TextItem> items;
-    for (std::size_t i = 0; i < c.levels.size(); ++i) {
-      items.push_back(TextItem{static_cast<std::uint32_t>(i), 1, c.levels[i], HB_SCRIPT_LATIN});
-    }
-    ReorderItems(items);
-    std::vector<int> visual;
-    for (const TextItem& item : items) visual.push_back(static_cast<int>(item.start));
-    EXPECT_EQ(visual, c.visual) << ::testing::PrintToString(c.levels);
+struct ReorderCase {
+  const char* name;
+  std::vector<int> levels;  // logical order
+  std::vector<int> visual;  // logical index at each visual position
+};
+
+class ReorderItemsTest : public ::testing::TestWithParam<ReorderCase> {};
+
+TEST_P(ReorderItemsTest, RunsFollowTheBidiLevels) {
+  const ReorderCase& c = GetParam();
+  std::vector<TextItem> items;
+  for (std::size_t i = 0; i < c.levels.size(); ++i) {
+    items.push_back(TextItem{static_cast<std::uint32_t>(i), 1, c.levels[i], HB_SCRIPT_LATIN});
   }
+  ReorderItems(items);
+  std::vector<int> visual;
+  for (const TextItem& item : items) visual.push_back(static_cast<int>(item.start));
+  EXPECT_EQ(visual, c.visual) << ::testing::PrintToString(c.levels);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReorderItemsTest,
+                         ::testing::Values(ReorderCase{"OneRun", {0}, {0}},
+                                           ReorderCase{"RightToLeftInside", {0, 1, 0}, {0, 1, 2}},
+                                           ReorderCase{"RightToLeftPair", {1, 1}, {1, 0}},
+                                           ReorderCase{"Nested", {0, 1, 2, 1, 0}, {0, 3, 2, 1, 4}},
+                                           ReorderCase{"LeftToRightInsideRightToLeft", {2, 1, 2}, {2, 1, 0}},
+                                           ReorderCase{"TwoLevelsInside", {1, 2, 2, 1}, {3, 1, 2, 0}},
+                                           ReorderCase{"EvenLevelInside", {0, 2, 0}, {0, 1, 2}}),
+                         kx::test::CaseName());
 
 TEST(LineItemizerTest, DigitsInsideRightToLeftTextKeepTheirOrder) {
   LineItemizer itemizer;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/case_name.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::platform {
@@ -22,29 +24,36 @@ std::string Hex16(std::u16string_view text) {
   return out;
 }
 
-TEST(CodePageTest, ToAnsiTable) {
-  struct Case {
-    std::u16string text;
-    std::string ansi;
-  };
-  const Case cases[] = {
-      {u"", ""},
-      {u"Plain ASCII ~\x7F", "Plain ASCII ~\x7F"},
-      {u"caf\u00E9 \u00A0\u00FF", "caf\xE9 \xA0\xFF"},
-      {u"\u20AC \u201Cq\u201D \u2014 \u0160\u0178", "\x80 \x93q\x94 \x97 \x8A\x9F"},
-      {u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
-      {u"\u03A9 \u4E2D \u0100", "? ? ?"},
-      {u"\U0001F600!", "?!"},               // one code point, one '?'
-      {std::u16string(u"a\xD800" u"b"), "a?b"},  // lone surrogate
-      {u"\u0080\u009F", "??"},             // C1 controls that the code page maps elsewhere
-  };
-  for (const Case& c : cases) EXPECT_EQ(ToAnsi(c.text), c.ansi) << Hex16(c.text);
+struct ToAnsiCase {
+  const char* name;
+  std::u16string text;
+  std::string ansi;
+};
+
+class ToAnsiTest : public ::testing::TestWithParam<ToAnsiCase> {};
+
+TEST_P(ToAnsiTest, MapsToCodePage1252) {
+  EXPECT_EQ(ToAnsi(GetParam().text), GetParam().ansi) << Hex16(GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, ToAnsiTest,
+    ::testing::Values(ToAnsiCase{"Empty", u"", ""}, ToAnsiCase{"Ascii", u"Plain ASCII ~\x7F", "Plain ASCII ~\x7F"},
+                      ToAnsiCase{"Latin1", u"caf\u00E9 \u00A0\u00FF", "caf\xE9 \xA0\xFF"},
+                      ToAnsiCase{"WindowsPunctuation", u"\u20AC \u201Cq\u201D \u2014 \u0160\u0178",
+                                 "\x80 \x93q\x94 \x97 \x8A\x9F"},
+                      ToAnsiCase{"UndefinedBytes", u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
+                      ToAnsiCase{"Unmapped", u"\u03A9 \u4E2D \u0100", "? ? ?"},
+                      ToAnsiCase{"OneQuestionMarkPerCodePoint", u"\U0001F600!", "?!"},
+                      ToAnsiCase{"LoneSurrogate", std::u16string(u"a\xD800" u"b"), "a?b"},
+                      // C1 controls that the code page maps elsewhere
+                      ToAnsiCase{"C1Controls", u"\u0080\u009F", "??"}),
+    kx::test::CaseName());
 
 // Every byte maps as Python's cp1252 codec maps it; the five undefined bytes become the C1
 // control characters of the same value, and every byte comes back unchanged.
 TEST(CodePageTest, FromAnsiAgreesWithPythonAndRoundTrips) {
-  if (!kx::test::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  KX_REQUIRE_PROGRAM("python3");
   const auto python = kx::test::RunCommand(
       {"python3", "-c",
        "for b in range(256):\n"
@@ -60,7 +69,8 @@ TEST(CodePageTest, FromAnsiAgreesWithPythonAndRoundTrips) {
   for (int b = 0; b < 256; ++b) {
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    const unsigned expected = line == "-" ? static_cast<unsigned>(b) : std::stoul(line, nullptr, 16);
+    const unsigned expected =
+        line == "-" ? static_cast<unsigned>(b) : static_cast<unsigned>(std::stoul(line, nullptr, 16));
     if (line == "-") ++undefined;
     EXPECT_EQ(static_cast<unsigned>(unicode[b]), expected) << "byte " << b;
   }
@@ -68,45 +78,60 @@ TEST(CodePageTest, FromAnsiAgreesWithPythonAndRoundTrips) {
   EXPECT_EQ(ToAnsi(unicode), all_bytes);
 }
 
-TEST(CodePageTest, Utf16ToUtf8Table) {
-  struct Case {
-    std::u16string text;
-    std::string utf8;
-  };
-  const Case cases[] = {
-      {u"", ""},
-      {u"A\u00E9\u20AC", "A\xC3\xA9\xE2\x82\xAC"},
-      {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {u"\uFFFF\u0800\u07FF", "\xEF\xBF\xBF\xE0\xA0\x80\xDF\xBF"},
-      {std::u16string(u"x\xD83D"), "x\xEF\xBF\xBD"},           // high surrogate at the end
-      {std::u16string(u"\xDE00y"), "\xEF\xBF\xBDy"},           // lone low surrogate
-      {std::u16string(u"\xD83D\xD83D\xDE00"), "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // high, then a pair
-  };
-  for (const Case& c : cases) EXPECT_EQ(Utf16ToUtf8(c.text), c.utf8) << Hex16(c.text);
+struct Utf16ToUtf8Case {
+  const char* name;
+  std::u16string text;
+  std::string utf8;
+};
+
+class Utf16ToUtf8Test : public ::testing::TestWithParam<Utf16ToUtf8Case> {};
+
+TEST_P(Utf16ToUtf8Test, Converts) {
+  EXPECT_EQ(Utf16ToUtf8(GetParam().text), GetParam().utf8) << Hex16(GetParam().text);
 }
 
-TEST(CodePageTest, Utf8ToUtf16Table) {
-  struct Case {
-    std::string utf8;
-    std::u16string text;
-  };
-  const Case cases[] = {
-      {"", u""},
-      {"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"A\u00E9\u20AC\U0001F600"},
-      {"\xC0\x80", u"\uFFFD\uFFFD"},                  // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},        // encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\xE2\x82", u"\uFFFD"},                        // truncated: one replacement
-      {"\xE2\x82" "A", u"\uFFFDA"},
-      {"\x80\xBF\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"\xF0\x9F\x98", u"\uFFFD"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Hex16(Utf8ToUtf16(c.utf8)), Hex16(c.text)) << c.utf8;
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, Utf16ToUtf8Test,
+    ::testing::Values(Utf16ToUtf8Case{"Empty", u"", ""},
+                      Utf16ToUtf8Case{"OneTwoAndThreeBytes", u"A\u00E9\u20AC", "A\xC3\xA9\xE2\x82\xAC"},
+                      Utf16ToUtf8Case{"SurrogatePair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+                      Utf16ToUtf8Case{"RangeEdges", u"\uFFFF\u0800\u07FF", "\xEF\xBF\xBF\xE0\xA0\x80\xDF\xBF"},
+                      Utf16ToUtf8Case{"HighSurrogateAtTheEnd", std::u16string(u"x\xD83D"), "x\xEF\xBF\xBD"},
+                      Utf16ToUtf8Case{"LoneLowSurrogate", std::u16string(u"\xDE00y"), "\xEF\xBF\xBDy"},
+                      Utf16ToUtf8Case{"HighThenAPair", std::u16string(u"\xD83D\xD83D\xDE00"),
+                                      "\xEF\xBF\xBD\xF0\x9F\x98\x80"}),
+    kx::test::CaseName());
+
+struct Utf8ToUtf16Case {
+  const char* name;
+  std::string utf8;
+  std::u16string text;
+};
+
+class Utf8ToUtf16Test : public ::testing::TestWithParam<Utf8ToUtf16Case> {};
+
+TEST_P(Utf8ToUtf16Test, Converts) {
+  EXPECT_EQ(Hex16(Utf8ToUtf16(GetParam().utf8)), Hex16(GetParam().text)) << GetParam().utf8;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, Utf8ToUtf16Test,
+    ::testing::Values(Utf8ToUtf16Case{"Empty", "", u""},
+                      Utf8ToUtf16Case{"OneToFourBytes", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                      u"A\u00E9\u20AC\U0001F600"},
+                      Utf8ToUtf16Case{"Overlong", "\xC0\x80", u"\uFFFD\uFFFD"},
+                      Utf8ToUtf16Case{"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+                      Utf8ToUtf16Case{"AboveU10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      // truncated: one replacement
+                      Utf8ToUtf16Case{"Truncated", "\xE2\x82", u"\uFFFD"},
+                      Utf8ToUtf16Case{"TruncatedThenAscii", "\xE2\x82" "A", u"\uFFFDA"},
+                      Utf8ToUtf16Case{"StrayBytes", "\x80\xBF\xFE\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      Utf8ToUtf16Case{"TruncatedFourBytes", "\xF0\x9F\x98", u"\uFFFD"}),
+    kx::test::CaseName());
 
 // Random byte strings decode exactly as Python's UTF-8 decoder with replacement does.
 TEST(CodePageTest, Utf8ToUtf16AgreesWithPythonOnRandomBytes) {
-  if (!kx::test::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  KX_REQUIRE_PROGRAM("python3");
   std::mt19937 random(12345);
   // Bias towards the bytes that start and continue sequences.
   const std::string alphabet = "a\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xDF\xE0\xE1\xED\xEF\xF0\xF1\xF4\xF5\xFF";
@@ -147,25 +172,34 @@ TEST(CodePageTest, Utf8RoundTripOfWellFormedText) {
   EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
 }
 
-TEST(CodePageTest, ToUpperLocaleTable) {
-  struct Case {
-    std::u16string text;
-    std::u16string upper;
-  };
-  const Case cases[] = {
-      {u"", u""},
-      {u"john smith 42", u"JOHN SMITH 42"},
-      {u"stra\u00DFe", u"STRA\u00DFE"},  // sharp s has no single upper-case letter
-      {u"\u00E9l\u00E8ve \u00FF", u"\u00C9L\u00C8VE \u0178"},
-      {u"i", u"I"},
-      {u"\u0436\u0451\u043B\u0442\u044B\u0439", u"\u0416\u0401\u041B\u0422\u042B\u0419"},
-      {u"\u03B1\u03B2\u03B3", u"\u0391\u0392\u0393"},
-      {u"ALREADY UPPER", u"ALREADY UPPER"},
-      {u"\U00010428", u"\U00010400"},  // outside the basic plane, per code point
-      {std::u16string(u"a\xDC00" u"b"), std::u16string(u"A\xDC00" u"B")},  // lone surrogate kept
-  };
-  for (const Case& c : cases) EXPECT_EQ(Hex16(ToUpperLocale(c.text)), Hex16(c.upper)) << Hex16(c.text);
+struct ToUpperCase {
+  const char* name;
+  std::u16string text;
+  std::u16string upper;
+};
+
+class ToUpperLocaleTest : public ::testing::TestWithParam<ToUpperCase> {};
+
+TEST_P(ToUpperLocaleTest, UpperCases) {
+  EXPECT_EQ(Hex16(ToUpperLocale(GetParam().text)), Hex16(GetParam().upper)) << Hex16(GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, ToUpperLocaleTest,
+    ::testing::Values(ToUpperCase{"Empty", u"", u""}, ToUpperCase{"Ascii", u"john smith 42", u"JOHN SMITH 42"},
+                      // sharp s has no single upper-case letter
+                      ToUpperCase{"SharpS", u"stra\u00DFe", u"STRA\u00DFE"},
+                      ToUpperCase{"Latin1", u"\u00E9l\u00E8ve \u00FF", u"\u00C9L\u00C8VE \u0178"},
+                      ToUpperCase{"PlainI", u"i", u"I"},
+                      ToUpperCase{"Cyrillic", u"\u0436\u0451\u043B\u0442\u044B\u0439",
+                                  u"\u0416\u0401\u041B\u0422\u042B\u0419"},
+                      ToUpperCase{"Greek", u"\u03B1\u03B2\u03B3", u"\u0391\u0392\u0393"},
+                      ToUpperCase{"AlreadyUpper", u"ALREADY UPPER", u"ALREADY UPPER"},
+                      // outside the basic plane, per code point
+                      ToUpperCase{"Supplementary", u"\U00010428", u"\U00010400"},
+                      ToUpperCase{"LoneSurrogateKept", std::u16string(u"a\xDC00" u"b"),
+                                  std::u16string(u"A\xDC00" u"B")}),
+    kx::test::CaseName());
 
 }  // namespace
 }  // namespace kx::platform

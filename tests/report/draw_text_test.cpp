@@ -9,6 +9,7 @@
 
 #include "platform/font_face.h"
 #include "platform/shaping.h"
+#include "tests/support/case_name.h"
 
 namespace kx::report {
 namespace {
@@ -30,30 +31,35 @@ class DrawTextTest : public ::testing::Test {
   // Width of a text from the shaper alone, at the font's pixel em.
   double ShapedWidth(std::u16string_view s) {
     platform::Shaper shaper(platform::FontFace::Open({u"Arial"}));
-    return shaper.LineAdvance(s, false) * 16 / 1000.0;
+    return static_cast<double>(shaper.LineAdvance(s, false)) * 16 / 1000.0;
   }
 
   DrawText text_;
   ReportFont font_;
 };
 
-TEST_F(DrawTextTest, ExplicitLineBreaks) {
-  struct Case {
-    std::u16string text;
-    std::vector<std::u16string> lines;
-  };
-  const Case cases[] = {
-      {u"", {}},
-      {u"\r\n", {u""}},
-      {u"A\r\n", {u"A"}},
-      {u"A\r\n\r\nB", {u"A", u"", u"B"}},
-      {u"A\nB\rC", {u"A", u"B", u"C"}},
-      {u"  ", {u"  "}},
-  };
-  for (const auto& c : cases) {
-    text_.SetText(c.text);
-    EXPECT_EQ(text_.lines(), c.lines);
-  }
+struct LineBreakCase {
+  const char* name;
+  std::u16string text;
+  std::vector<std::u16string> lines;
+};
+
+class LineBreakTest : public DrawTextTest, public ::testing::WithParamInterface<LineBreakCase> {};
+
+TEST_P(LineBreakTest, SplitsAtExplicitLineBreaks) {
+  text_.SetText(GetParam().text);
+  EXPECT_EQ(text_.lines(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawText, LineBreakTest,
+                         ::testing::Values(LineBreakCase{"Empty", u"", {}}, LineBreakCase{"OneBreak", u"\r\n", {u""}},
+                                           LineBreakCase{"TrailingBreak", u"A\r\n", {u"A"}},
+                                           LineBreakCase{"EmptyLineInside", u"A\r\n\r\nB", {u"A", u"", u"B"}},
+                                           LineBreakCase{"LoneLfAndCr", u"A\nB\rC", {u"A", u"B", u"C"}},
+                                           LineBreakCase{"BlanksOnly", u"  ", {u"  "}}),
+                         kx::test::CaseName());
+
+TEST_F(DrawTextTest, WrappedTextEndsEveryLine) {
   text_.SetText(u"A\r\n\r\nB");
   EXPECT_EQ(text_.WrappedText(), u"A\r\n\r\nB\r\n");
 }

@@ -1,5 +1,6 @@
 #include "report/report_json.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +9,14 @@
 #include "report/base64.h"
 #include "report/color_names.h"
 #include "report/report_error.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::report {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 using test::TempDir;
 using test::WriteFile;
@@ -33,14 +38,14 @@ T& ObjectAs(Report& report, size_t page, size_t index) {
 }
 
 struct BadInput {
-  const char* label;
+  const char* name;
   std::string json;
   std::string fragment;  // expected part of the message after "test.json: "
 };
 
-TEST(ReportJsonTest, MalformedInputNamesFilePlaceAndProblem) {
+std::vector<BadInput> BadInputs() {
   const std::string memo = R"({"kind": "memo", "name": "M")";
-  const std::vector<BadInput> cases = {
+  return {
       {"not json", "{", "not valid JSON"},
       {"root not object", "[]", "expected an object, found an array"},
       {"unknown top-level property", R"({"nmae": "x"})", "/nmae: unknown property of a report"},
@@ -150,18 +155,22 @@ TEST(ReportJsonTest, MalformedInputNamesFilePlaceAndProblem) {
        "/anchors/0/left: unknown property of an anchor"},
       {"pointer escapes", R"({"pages": [{"a/b~c": 1}]})", "/pages/0/a~1b~0c: unknown property of a page"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    try {
-      Load(c.json);
-      ADD_FAILURE() << "no error";
-    } catch (const ReportFileError& e) {
-      const std::string message = e.what();
-      EXPECT_EQ(message.rfind("test.json: ", 0), 0u) << message;
-      EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
-    }
+}
+
+class MalformedInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(MalformedInputTest, NamesFilePlaceAndProblem) {
+  try {
+    Load(GetParam().json);
+    ADD_FAILURE() << "no error";
+  } catch (const ReportFileError& e) {
+    const std::string message = e.what();
+    EXPECT_THAT(message, StartsWith("test.json: "));
+    EXPECT_THAT(message, HasSubstr(GetParam().fragment));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReportJson, MalformedInputTest, ::testing::ValuesIn(BadInputs()), kx::test::CaseName());
 
 TEST(ReportJsonTest, EmptyObjectGivesTheModelDefaults) {
   auto report = Load(OnePage(R"({"kind": "memo"}, {"kind": "picture"}, {"kind": "line"})"));
@@ -440,22 +449,34 @@ TEST(ReportJsonTest, MillimetrePositionsUseTheDesignerFactor) {
   EXPECT_DOUBLE_EQ(memo.height, 37.7953);
 }
 
-TEST(ReportJsonTest, ColourForms) {
-  struct Case {
-    std::string text;
-    Color expected;
-  };
-  const std::vector<Case> cases = {
-      {R"("clNone")", kClNone},          {R"("clblue")", kClBlue},          {R"("clWhite")", kClWhite},
-      {R"("clBtnFace")", kClBtnFace},    {R"("clNavy")", kClNavy},          {R"("#FF0000")", kClRed},
-      {R"("#0000ff")", kClBlue},         {R"("#123456")", 0x563412},        {"16711680", kClBlue},
-      {"-16777201", kClBtnFace},         {"4278190095", kClBtnFace},        {"0", kClBlack},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto report = Load(R"({"pages": [{"color": )" + c.text + "}]}");
-    EXPECT_EQ(report->pages[0]->color, c.expected);
-  }
+struct ColourCase {
+  const char* name;
+  std::string text;
+  Color expected;
+};
+
+class ColourFormTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourFormTest, IsRead) {
+  auto report = Load(R"({"pages": [{"color": )" + GetParam().text + "}]}");
+  EXPECT_EQ(report->pages[0]->color, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportJson, ColourFormTest,
+    ::testing::Values(ColourCase{"None", R"("clNone")", kClNone}, ColourCase{"AnyCase", R"("clblue")", kClBlue},
+                      ColourCase{"White", R"("clWhite")", kClWhite},
+                      ColourCase{"SystemColour", R"("clBtnFace")", kClBtnFace},
+                      ColourCase{"Navy", R"("clNavy")", kClNavy}, ColourCase{"Hex", R"("#FF0000")", kClRed},
+                      ColourCase{"LowerCaseHex", R"("#0000ff")", kClBlue},
+                      ColourCase{"HexIsRgbNotBgr", R"("#123456")", 0x563412},
+                      ColourCase{"Number", "16711680", kClBlue},
+                      ColourCase{"NegativeSystemColour", "-16777201", kClBtnFace},
+                      ColourCase{"UnsignedSystemColour", "4278190095", kClBtnFace},
+                      ColourCase{"Zero", "0", kClBlack}),
+    kx::test::CaseName());
+
+TEST(ReportJsonTest, ColourNamesIgnoreCaseButNeedTheirPrefix) {
   EXPECT_EQ(ColorFromName("CLRED"), kClRed);
   EXPECT_FALSE(ColorFromName("red"));
 }

@@ -101,6 +101,10 @@ bool HaveProgram(const std::string& name) {
   return false;
 }
 
+bool HavePythonModule(const std::string& module) {
+  return HaveProgram("python3") && RunCommand({"python3", "-c", "import " + module}).exit_code == 0;
+}
+
 std::string ReadFifo(const std::filesystem::path& fifo) {
   std::string received;
   const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

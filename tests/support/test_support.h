@@ -40,6 +40,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 // True when the program can be found on PATH.
 bool HaveProgram(const std::string& name);
 
+// True when python3 is on PATH and imports the module.
+bool HavePythonModule(const std::string& module);
+
 // Reads everything written into the FIFO; gives up after a minute without a writer or
 // data, so that a failed export cannot hang the test.
 std::string ReadFifo(const std::filesystem::path& fifo);

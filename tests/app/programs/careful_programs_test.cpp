@@ -3,6 +3,7 @@
 // every failure the exit status is not 0, the message names the input and the
 // reason, the file that was there keeps its bytes and nothing else is left behind.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,9 +19,14 @@
 
 #include "app/launch/launch_token.h"
 #include "platform/text_conversion.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 using kx::test::CommandResult;
@@ -36,8 +42,6 @@ constexpr char kPrevious[] = "the bytes the user had before\n";
 
 std::string ReportPdf() { return std::string(KX_BINARY_DIR) + "/app/report-pdf"; }
 std::string CertificatePdf() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::set<std::string> Listing(const fs::path& folder) {
   std::set<std::string> names;
@@ -61,9 +65,6 @@ class CarefulProgramsTest : public ::testing::Test {
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ / "work");
-  }
-  void NeedProgram(const std::string& name) {
-    if (!kx::test::HaveProgram(name)) GTEST_SKIP() << name << " is not installed";
   }
   // Runs a bash script with the programs as $REPORT_PDF and $CERT_PDF, in dir_/work.
   CommandResult Bash(const std::string& script, const std::string& input = "") {
@@ -101,7 +102,7 @@ TEST_P(FailureTest, FailsClearlyAndLeavesTheTargetAsItWas) {
   const auto before = Listing(dir_ / "work");
   const auto r = Bash(c.command, c.input);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
-  for (const auto& part : c.message) EXPECT_TRUE(Contains(r.out, part)) << "missing \"" << part << "\" in:\n" << r.out;
+  for (const auto& part : c.message) EXPECT_THAT(r.out, HasSubstr(part)) << "missing \"" << part << "\" in:\n" << r.out;
   EXPECT_EQ(ReadFile(dir_ / "work" / "out.pdf"), kPrevious);
   EXPECT_EQ(Listing(dir_ / "work"), before) << "a file was left behind";
   EXPECT_LT(r.out.size(), 1200u) << "messages quote the user's input at length";
@@ -174,10 +175,10 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(CarefulProgramsTest, UnreadableReportGivesThePermissionReason) {
-  NeedProgram("setpriv");
+  KX_REQUIRE_PROGRAM("setpriv");
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
   WriteFile(dir_ / "work" / "secret.json", OnePageReport(kOneShape));
   fs::permissions(dir_ / "work" / "secret.json", fs::perms::owner_read | fs::perms::owner_write,
@@ -186,7 +187,7 @@ TEST_F(CarefulProgramsTest, UnreadableReportGivesThePermissionReason) {
   fs::permissions(dir_ / "work", fs::perms::all, fs::perm_options::replace);
   const auto r = Bash("setpriv --reuid=65534 --regid=65534 --clear-groups \"$REPORT_PDF\" secret.json -o out.pdf");
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "secret.json: the report file cannot be read: Permission denied")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("secret.json: the report file cannot be read: Permission denied"));
   EXPECT_FALSE(fs::exists(dir_ / "work" / "out.pdf"));
 }
 
@@ -195,8 +196,8 @@ TEST_F(CarefulProgramsTest, BatchRefusesAPageListThatSelectsNothing) {
   fs::create_directories(dir_ / "work" / "out");
   const auto r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out --pages 3");
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "the page list '3' selects no page")) << r.out;
-  EXPECT_FALSE(Contains(r.out, "written")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("the page list '3' selects no page"));
+  EXPECT_THAT(r.out, Not(HasSubstr("written")));
   EXPECT_TRUE(Listing(dir_ / "work" / "out").empty());
 }
 
@@ -204,14 +205,14 @@ TEST_F(CarefulProgramsTest, EndlessNamesFileIsNamed) {
   fs::create_directories(dir_ / "work" / "out");
   const auto r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names /dev/zero --output-dir out");
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "the names file '/dev/zero' is too large: it is larger than 16 MiB")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("the names file '/dev/zero' is too large: it is larger than 16 MiB"));
   EXPECT_TRUE(Listing(dir_ / "work" / "out").empty());
 }
 
 // ---- Pipes keep working --------------------------------------------------------------
 
 TEST_F(CarefulProgramsTest, NamesAndPasswordsThroughProcessSubstitution) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   fs::create_directories(dir_ / "work" / "out");
   auto r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names <(printf 'ANN\\nBOB\\n') --output-dir out");
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -222,7 +223,7 @@ TEST_F(CarefulProgramsTest, NamesAndPasswordsThroughProcessSubstitution) {
   r = Bash("mkfifo pw.fifo && (echo sesame > pw.fifo &) && " + kReport + "--user-password-file pw.fifo");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const auto shown = RunCommand({"qpdf", "--show-encryption", "--password=sesame", (dir_ / "work/out.pdf").string()});
-  EXPECT_TRUE(Contains(shown.out, "Supplied password is user password")) << shown.out;
+  EXPECT_THAT(shown.out, HasSubstr("Supplied password is user password"));
 }
 
 // ---- Batch never replaces what is there ------------------------------------------
@@ -239,10 +240,9 @@ TEST_F(CarefulProgramsTest, BatchTakesTheNextFreeNameAndSaysSo) {
   EXPECT_EQ(Listing(out), (std::set<std::string>{"Kestrolux Certificate - ANN.pdf", "Kestrolux Certificate - ANN (2).pdf",
                                                  "Kestrolux Certificate - BOB.pdf",
                                                  "Kestrolux Certificate - BOB (2).pdf"}));
-  EXPECT_TRUE(Contains(r.out, "3 certificates written")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "1 written under a numbered name, as a file of the name was there")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\"BOB\" -> Kestrolux Certificate - BOB (2).pdf (a file of that name was there)"))
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("3 certificates written"));
+  EXPECT_THAT(r.out, HasSubstr("1 written under a numbered name, as a file of the name was there"));
+  EXPECT_THAT(r.out, HasSubstr("\"BOB\" -> Kestrolux Certificate - BOB (2).pdf (a file of that name was there)"));
 
   // A second run adds beside the first; --overwrite replaces on purpose.
   const std::string first_ann = ReadFile(out / "Kestrolux Certificate - ANN.pdf");
@@ -251,14 +251,14 @@ TEST_F(CarefulProgramsTest, BatchTakesTheNextFreeNameAndSaysSo) {
   EXPECT_EQ(Listing(out).size(), 7u);
   EXPECT_TRUE(fs::exists(out / "Kestrolux Certificate - ANN (4).pdf"));
   EXPECT_EQ(ReadFile(out / "Kestrolux Certificate - ANN.pdf"), first_ann);
-  EXPECT_TRUE(Contains(r.out, "2 written under a numbered name")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("2 written under a numbered name"));
 
   r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out --overwrite");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(Listing(out).size(), 7u);
   EXPECT_NE(ReadFile(out / "Kestrolux Certificate - BOB.pdf"), kPrevious);
-  EXPECT_TRUE(ReadFile(out / "Kestrolux Certificate - BOB.pdf").starts_with("%PDF-1.5"));
-  EXPECT_FALSE(Contains(r.out, "numbered name")) << r.out;
+  EXPECT_THAT(ReadFile(out / "Kestrolux Certificate - BOB.pdf"), StartsWith("%PDF-1.5"));
+  EXPECT_THAT(r.out, Not(HasSubstr("numbered name")));
 }
 
 TEST_F(CarefulProgramsTest, ConcurrentBatchesDoNotOverwriteEachOther) {
@@ -274,7 +274,7 @@ TEST_F(CarefulProgramsTest, ConcurrentBatchesDoNotOverwriteEachOther) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const auto files = Listing(out);
   EXPECT_EQ(files.size(), 20u) << r.out;
-  for (const auto& file : files) EXPECT_TRUE(ReadFile(out / file).starts_with("%PDF-1.5")) << file;
+  for (const auto& file : files) EXPECT_THAT(ReadFile(out / file), StartsWith("%PDF-1.5")) << file;
 }
 
 // ---- What reaches the terminal -------------------------------------------------------
@@ -295,10 +295,10 @@ TEST_F(CarefulProgramsTest, BatchSummaryShowsControlCharactersEscaped) {
   WriteFile(dir_ / "work" / "names.txt", std::string("ANN\x1B[2J\nB\0B\n", 11));
   const auto r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out");
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('\0'), std::string::npos) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\"ANN\\e[2J\"")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\"B\\x00B\"")) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\x1B'))));
+  EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\0'))));
+  EXPECT_THAT(r.out, HasSubstr("\"ANN\\e[2J\""));
+  EXPECT_THAT(r.out, HasSubstr("\"B\\x00B\""));
 }
 
 }  // namespace
@@ -331,7 +331,7 @@ TEST(MemoryPressureTest, APictureWithoutMemoryFailsTheExport) {
        "rm -f probe.pdf; ulimit -v $((kib + 49152)) && \"$0\" picture.json -o out.pdf",
        ReportPdf(), dir.path().string()});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Not enough memory to paint view \"Big\"")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Not enough memory to paint view \"Big\""));
 
   // With memory enough the same report is written.
   const auto fine = RunCommand({ReportPdf(), (dir / "picture.json").string(), "-o", (dir / "fine.pdf").string()});

@@ -1,6 +1,7 @@
 // Runs the built report-pdf program as a user would and reads what it wrote with
 // programs written by others (qpdf, pdfinfo).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 using kx::test::CommandResult;
@@ -28,8 +35,6 @@ CommandResult RunReportPdf(std::vector<std::string> args, const std::string& inp
   return RunCommand(args, input);
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A report of three pages, each with one rectangle, so page selection shows in the page count.
 std::string ThreePageReport() {
   std::string pages;
@@ -45,9 +50,6 @@ class ReportPdfTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Program())) GTEST_SKIP() << "build the report-pdf program first";
   }
-  void NeedProgram(const std::string& name) {
-    if (!kx::test::HaveProgram(name)) GTEST_SKIP() << name << " is not installed";
-  }
   // Page count as qpdf reads it.
   int PageCount(const fs::path& pdf) {
     const auto r = RunCommand({"qpdf", "--show-npages", pdf.string()});
@@ -59,8 +61,8 @@ class ReportPdfTest : public ::testing::Test {
 
 // The example of the report format's documentation, as it is printed there, exports.
 TEST_F(ReportPdfTest, TheDocumentedExampleExports) {
-  NeedProgram("qpdf");
-  NeedProgram("pdftotext");
+  KX_REQUIRE_PROGRAM("qpdf");
+  KX_REQUIRE_PROGRAM("pdftotext");
   const fs::path docs = fs::path(KX_FIXTURES_DIR).parent_path().parent_path() / "docs";
   const std::string guide = ReadFile(docs / "report-format.md");
   const auto example = guide.find("## Example");
@@ -70,7 +72,7 @@ TEST_F(ReportPdfTest, TheDocumentedExampleExports) {
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(guide.substr(start + 8, end - start - 8), ReadFile(docs / "examples" / "hello.json"))
       << "docs/examples/hello.json is not the example the documentation shows";
-  EXPECT_NE(guide.find("report-pdf docs/examples/hello.json"), std::string::npos);
+  EXPECT_THAT(guide, HasSubstr("report-pdf docs/examples/hello.json"));
 
   const fs::path out = dir_ / "hello.pdf";
   const auto r = RunReportPdf({(docs / "examples" / "hello.json").string(), "-o", out.string()});
@@ -78,22 +80,22 @@ TEST_F(ReportPdfTest, TheDocumentedExampleExports) {
   const auto check = RunCommand({"qpdf", "--check", out.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
   const auto text = RunCommand({"pdftotext", out.string(), "-"});
-  EXPECT_TRUE(Contains(text.out, "JANE DOE")) << text.out;
+  EXPECT_THAT(text.out, HasSubstr("JANE DOE"));
   const auto images = RunCommand({"pdfimages", "-list", out.string()});
-  EXPECT_TRUE(Contains(images.out, " jpeg ")) << "the picture is not in the document\n" << images.out;
+  EXPECT_THAT(images.out, HasSubstr(" jpeg ")) << "the picture is not in the document\n" << images.out;
 }
 
 TEST_F(ReportPdfTest, WritesADocumentThatQpdfAccepts) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   const fs::path out = dir_ / "sample.pdf";
   const auto r = RunReportPdf({Sample(), "-o", out.string()});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   ASSERT_TRUE(fs::exists(out));
   const auto check = RunCommand({"qpdf", "--check", out.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_TRUE(Contains(check.out, "No syntax or stream encoding errors found")) << check.out;
+  EXPECT_THAT(check.out, HasSubstr("No syntax or stream encoding errors found"));
   EXPECT_EQ(PageCount(out), 1);
-  EXPECT_EQ(ReadFile(out).rfind("%PDF-1.5\r\n", 0), 0u);
+  EXPECT_THAT(ReadFile(out), StartsWith("%PDF-1.5\r\n"));
 }
 
 TEST_F(ReportPdfTest, UsageErrorsExitWithTwoAndWriteNothing) {
@@ -114,7 +116,7 @@ TEST_F(ReportPdfTest, UsageErrorsExitWithTwoAndWriteNothing) {
   }
   const auto help = RunReportPdf({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(Contains(help.out, "--user-password-file")) << help.out;
+  EXPECT_THAT(help.out, HasSubstr("--user-password-file"));
 }
 
 TEST_F(ReportPdfTest, PageListThatIsNotNumbersFailsBeforeWriting) {
@@ -123,67 +125,74 @@ TEST_F(ReportPdfTest, PageListThatIsNotNumbersFailsBeforeWriting) {
     SCOPED_TRACE(pages);
     const auto r = RunReportPdf({Sample(), "-o", out.string(), "--pages", pages});
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_TRUE(Contains(r.out, "the page list '" + pages + "' is not valid")) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("the page list '" + pages + "' is not valid"));
     EXPECT_FALSE(fs::exists(out));
   }
 }
 
-TEST_F(ReportPdfTest, PageListSelectsPages) {
-  NeedProgram("qpdf");
+struct PageListCase {
+  const char* name;
+  std::string pages;
+  int count;
+};
+
+class PageListSelectionTest : public ReportPdfTest, public ::testing::WithParamInterface<PageListCase> {};
+
+TEST_P(PageListSelectionTest, SelectsPages) {
+  KX_REQUIRE_PROGRAM("qpdf");
   WriteFile(dir_ / "three.json", ThreePageReport());
-  struct Case {
-    std::string pages;
-    int count;
-  };
-  for (const Case& c : {Case{"", 3}, Case{"2-", 2}, Case{"1,3", 2}, Case{"1,7", 1}, Case{" 2 ", 1}}) {
-    SCOPED_TRACE(c.pages);
-    const fs::path out = dir_ / "three.pdf";
-    const auto r = RunReportPdf({(dir_ / "three.json").string(), "-o", out.string(), "--pages", c.pages});
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(PageCount(out), c.count);
-    fs::remove(out);
-  }
+  const fs::path out = dir_ / "three.pdf";
+  const auto r = RunReportPdf({(dir_ / "three.json").string(), "-o", out.string(), "--pages", GetParam().pages});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(PageCount(out), GetParam().count);
 }
+
+INSTANTIATE_TEST_SUITE_P(ReportPdf, PageListSelectionTest,
+                         ::testing::Values(PageListCase{"EveryPage", "", 3}, PageListCase{"OpenRange", "2-", 2},
+                                           PageListCase{"List", "1,3", 2},
+                                           PageListCase{"ListBeyondTheLastPage", "1,7", 1},
+                                           PageListCase{"Blanks", " 2 ", 1}),
+                         kx::test::CaseName());
 
 TEST_F(ReportPdfTest, FailuresExitWithOne) {
   const fs::path out = dir_ / "no such folder" / "out.pdf";
   auto r = RunReportPdf({Sample(), "-o", out.string()});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Error: ")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Error: "));
   EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(fs::exists(out.parent_path()));
 
   r = RunReportPdf({(dir_ / "missing.json").string(), "-o", (dir_ / "a.pdf").string()});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "missing.json: the report file cannot be read")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("missing.json: the report file cannot be read"));
 
   WriteFile(dir_ / "typo.json", R"({"pages": [{"objects": [{"kind": "memo", "fnot": {}}]}]})");
   r = RunReportPdf({(dir_ / "typo.json").string(), "-o", (dir_ / "b.pdf").string()});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "typo.json: /pages/0/objects/0/fnot: unknown property of a memo view")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("typo.json: /pages/0/objects/0/fnot: unknown property of a memo view"));
 
   r = RunReportPdf({Sample(), "-o", (dir_ / "c.pdf").string(), "--user-password-file", (dir_ / "nope").string()});
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "password file")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("password file"));
 
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
 }
 
 TEST_F(ReportPdfTest, PasswordFromFileEncryptsTheDocument) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   // CR LF line end and a second line: only the first line counts. é is one byte in the code page.
   WriteFile(dir_ / "user.txt", "s\xC3\xA9same\r\nnot this\n");
   const fs::path out = dir_ / "locked.pdf";
   const auto r = RunReportPdf({Sample(), "-o", out.string(), "--user-password-file", (dir_ / "user.txt").string(),
                       "--permissions", "print,copy"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_FALSE(Contains(r.out, "same")) << "the password must not be printed: " << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("same"))) << "the password must not be printed: " << r.out;
 
   const std::string latin1_password = "s\xE9same";
   const auto shown = RunCommand({"qpdf", "--show-encryption", "--password=" + latin1_password, out.string()});
   EXPECT_EQ(shown.exit_code, 0) << shown.out;
-  EXPECT_TRUE(Contains(shown.out, "R = 3")) << shown.out;
-  EXPECT_TRUE(Contains(shown.out, "P = -44")) << shown.out;  // print and copy
+  EXPECT_THAT(shown.out, HasSubstr("R = 3"));
+  EXPECT_THAT(shown.out, HasSubstr("P = -44"));  // print and copy
   const auto check = RunCommand({"qpdf", "--check", "--password=" + latin1_password, out.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
 
@@ -191,60 +200,61 @@ TEST_F(ReportPdfTest, PasswordFromFileEncryptsTheDocument) {
   for (const std::string password : {"", "sesame", "not this"}) {
     const auto wrong = RunCommand({"qpdf", "--check", "--password=" + password, out.string()});
     EXPECT_NE(wrong.exit_code, 0) << wrong.out;
-    EXPECT_TRUE(Contains(wrong.out, "invalid password")) << wrong.out;
+    EXPECT_THAT(wrong.out, HasSubstr("invalid password"));
   }
 }
 
 TEST_F(ReportPdfTest, PasswordsFromStandardInput) {
-  NeedProgram("qpdf");
+  KX_REQUIRE_PROGRAM("qpdf");
   const fs::path out = dir_ / "locked.pdf";
   const auto r = RunReportPdf({Sample(), "-o", out.string(), "--user-password-file", "-", "--owner-password-file", "-",
                       "--permissions", ""},
                      "reader\nowner\n");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const auto as_owner = RunCommand({"qpdf", "--show-encryption", "--password=owner", out.string()});
-  EXPECT_TRUE(Contains(as_owner.out, "Supplied password is owner password")) << as_owner.out;
-  EXPECT_TRUE(Contains(as_owner.out, "P = -64")) << as_owner.out;  // nothing allowed
+  EXPECT_THAT(as_owner.out, HasSubstr("Supplied password is owner password"));
+  EXPECT_THAT(as_owner.out, HasSubstr("P = -64"));  // nothing allowed
   const auto as_user = RunCommand({"qpdf", "--show-encryption", "--password=reader", out.string()});
-  EXPECT_TRUE(Contains(as_user.out, "Supplied password is user password")) << as_user.out;
+  EXPECT_THAT(as_user.out, HasSubstr("Supplied password is user password"));
 }
 
 TEST_F(ReportPdfTest, DocumentInformationAndSwitches) {
-  NeedProgram("pdfinfo");
+  KX_REQUIRE_PROGRAM("pdfinfo");
   const fs::path out = dir_ / "info.pdf";
   auto r = RunReportPdf({Sample(), "-o", out.string(), "--title", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "--author", "Ann",
                 "--subject", "Shapes", "--keywords", "a, b", "--creator", "Maker", "--producer", "Press",
                 "--no-compress", "--hide-toolbar", "--fit-window", "--outline", "--print-scaling"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const auto info = RunCommand({"pdfinfo", out.string()});
-  EXPECT_TRUE(Contains(info.out, "Title:           Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC")) << info.out;
-  EXPECT_TRUE(Contains(info.out, "Author:          Ann")) << info.out;
-  EXPECT_TRUE(Contains(info.out, "Subject:         Shapes")) << info.out;
-  EXPECT_TRUE(Contains(info.out, "Keywords:        a, b")) << info.out;
-  EXPECT_TRUE(Contains(info.out, "Creator:         Maker")) << info.out;
-  EXPECT_TRUE(Contains(info.out, "Producer:        Press")) << info.out;
+  EXPECT_THAT(info.out, HasSubstr("Title:           Gr\xC3\xBC\xC3\x9F"
+                                  "e \xE2\x82\xAC"));
+  EXPECT_THAT(info.out, HasSubstr("Author:          Ann"));
+  EXPECT_THAT(info.out, HasSubstr("Subject:         Shapes"));
+  EXPECT_THAT(info.out, HasSubstr("Keywords:        a, b"));
+  EXPECT_THAT(info.out, HasSubstr("Creator:         Maker"));
+  EXPECT_THAT(info.out, HasSubstr("Producer:        Press"));
   const std::string bytes = ReadFile(out);
-  EXPECT_FALSE(Contains(bytes, "/FlateDecode"));
-  EXPECT_TRUE(Contains(bytes, "/HideToolbar true"));
-  EXPECT_TRUE(Contains(bytes, "/FitWindow true"));
-  EXPECT_FALSE(Contains(bytes, "/HideMenubar true"));
-  EXPECT_FALSE(Contains(bytes, "/PrintScaling /None"));
-  EXPECT_TRUE(Contains(bytes, "/PageMode /UseOutlines"));
+  EXPECT_THAT(bytes, Not(HasSubstr("/FlateDecode")));
+  EXPECT_THAT(bytes, HasSubstr("/HideToolbar true"));
+  EXPECT_THAT(bytes, HasSubstr("/FitWindow true"));
+  EXPECT_THAT(bytes, Not(HasSubstr("/HideMenubar true")));
+  EXPECT_THAT(bytes, Not(HasSubstr("/PrintScaling /None")));
+  EXPECT_THAT(bytes, HasSubstr("/PageMode /UseOutlines"));
 
   // Defaults of the component, and the last of a pair of switches wins.
   r = RunReportPdf({Sample(), "-o", out.string(), "--compress", "--no-compress", "--no-hide-toolbar", "--hide-toolbar",
            "--no-hide-toolbar"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   const std::string plain = ReadFile(out);
-  EXPECT_FALSE(Contains(plain, "/FlateDecode"));
-  EXPECT_FALSE(Contains(plain, "/HideToolbar true"));
-  EXPECT_TRUE(Contains(plain, "/PrintScaling /None"));
-  EXPECT_TRUE(Contains(plain, "/PageMode /UseNone"));
+  EXPECT_THAT(plain, Not(HasSubstr("/FlateDecode")));
+  EXPECT_THAT(plain, Not(HasSubstr("/HideToolbar true")));
+  EXPECT_THAT(plain, HasSubstr("/PrintScaling /None"));
+  EXPECT_THAT(plain, HasSubstr("/PageMode /UseNone"));
   r = RunReportPdf({Sample(), "-o", out.string()});
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(Contains(ReadFile(out), "/FlateDecode"));
+  EXPECT_THAT(ReadFile(out), HasSubstr("/FlateDecode"));
   const auto defaults = RunCommand({"pdfinfo", out.string()});
-  EXPECT_TRUE(Contains(defaults.out, "Author:          Report engine")) << defaults.out;
+  EXPECT_THAT(defaults.out, HasSubstr("Author:          Report engine"));
 }
 
 // Helvetica, Times and Courier resolve to the URW OpenType fonts, whose outlines
@@ -263,16 +273,16 @@ TEST_F(ReportPdfTest, FontsWithCffOutlinesEmbed) {
     const auto line = fonts.out.find(std::string("\n") + name);
     ASSERT_NE(line, std::string::npos) << name << "\n" << fonts.out;
     const std::string row = fonts.out.substr(line + 1, fonts.out.find('\n', line + 1) - line - 1);
-    EXPECT_TRUE(Contains(row, "CID Type 0C       Identity-H       yes")) << row;
+    EXPECT_THAT(row, HasSubstr("CID Type 0C       Identity-H       yes"));
   }
   const auto text = RunCommand({"pdftotext", "-raw", out.string(), "-"});
   for (const char* line : {"Helvetica Hamburg 1967\n", "Times Roman \xC3\x84rger\n", "Courier {x} = 42;\n",
                            "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E \xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\n"}) {
-    EXPECT_TRUE(Contains(text.out, line)) << text.out;
+    EXPECT_THAT(text.out, HasSubstr(line));
   }
   const auto check = RunCommand({"qpdf", "--check", out.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_FALSE(Contains(check.out, "WARNING")) << check.out;
+  EXPECT_THAT(check.out, Not(HasSubstr("WARNING")));
 }
 
 TEST_F(ReportPdfTest, DefaultOutputIsTheReportNameInTheCurrentFolder) {

@@ -2,6 +2,7 @@
 // rendered page (pdftoppm) shows them, zbarimg reads the bar code, transparent
 // pixels show the view's fill, and a picture that cannot be decoded is named.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -15,6 +16,9 @@
 
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 namespace fs = std::filesystem;
 using kx::test::Fixture;
 using kx::test::ReadFile;
@@ -24,8 +28,6 @@ using kx::test::WriteFile;
 using nlohmann::json;
 
 std::string ReportPdf() { return std::string(KX_BINARY_DIR) + "/app/report-pdf"; }
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // 64 x 64: the left half one colour, the right half another (alpha 0 for transparent).
 QImage TwoHalves(QImage::Format format, QRgb left, QRgb right) {
   QImage image(64, 64, format);
@@ -101,10 +103,9 @@ TEST_F(ReportPicturesTest, SampleWithPicturesAndABarCode) {
   const auto r = RunCommand({ReportPdf(), (dir_ / "report.json").string(), "-o", pdf.string()});
   ASSERT_EQ(r.exit_code, 0) << r.out;
   // libpng itself may add a line of its own about the damaged bytes.
-  EXPECT_TRUE(Contains(r.out, "Warning: " + (dir_ / "report.json").string() +
-                                  ": the picture of view \"Broken\" cannot be decoded; only its fill is painted\n"))
-      << r.out;
-  EXPECT_FALSE(Contains(r.out, "Plain")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Warning: " + (dir_ / "report.json").string() +
+                               ": the picture of view \"Broken\" cannot be decoded; only its fill is painted\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Plain")));
 
   const QImage page = Render(pdf);
   ASSERT_FALSE(page.isNull());
@@ -119,7 +120,7 @@ TEST_F(ReportPicturesTest, SampleWithPicturesAndABarCode) {
 
   const auto code = RunCommand({"zbarimg", "--quiet", (dir_ / "page.png").string()});
   EXPECT_EQ(code.exit_code, 0) << code.out;
-  EXPECT_TRUE(Contains(code.out, "CODE-128:KX-12345")) << code.out;
+  EXPECT_THAT(code.out, HasSubstr("CODE-128:KX-12345"));
 }
 
 }  // namespace

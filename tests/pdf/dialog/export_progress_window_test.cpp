@@ -3,6 +3,7 @@
 
 #include "report/render/export_progress_window.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,10 +14,13 @@
 
 #include "pdf/pdf_export.h"
 #include "report/report_exporter.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::report::render {
 namespace {
+
+using ::testing::HasSubstr;
 
 std::unique_ptr<Report> LineReport(int pages) {
   auto r = std::make_unique<Report>();
@@ -78,7 +82,7 @@ TEST(ExportProgressWindowTest, CancelEndsTheExportWithThePagesSoFar) {
   EXPECT_TRUE(window.visible) << "the window is up during the page loop";
   EXPECT_FALSE(window.isVisible()) << "and closed afterwards";
 
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  KX_REQUIRE_PROGRAM("qpdf");
   const std::string file = (dir / "lines.pdf").string();
   const auto check = test::RunCommand({"qpdf", "--check", file});
   EXPECT_EQ(check.exit_code, 0) << check.out;
@@ -101,7 +105,7 @@ TEST(ExportProgressWindowTest, WithoutCancelEveryPageIsShownAndWritten) {
   ASSERT_EQ(window.shown.size(), 10u);
   EXPECT_EQ(window.shown.front(), "Page 3") << "the report's own page number, not a count";
   EXPECT_EQ(window.shown.back(), "Page 12");
-  EXPECT_NE(out.str().find("/Count 10"), std::string::npos);
+  EXPECT_THAT(out.str(), HasSubstr("/Count 10"));
 }
 
 TEST(ExportProgressWindowTest, EscapeAndClosingTheWindowCancelToo) {

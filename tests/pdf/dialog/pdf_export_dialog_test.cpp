@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/pdf/dialog/dialog_test_util.h"
+#include "tests/support/case_name.h"
 
 namespace kx::pdf::dialog {
 namespace {
@@ -135,21 +136,43 @@ TEST(PdfExportDialogTest, FormIsAFixedSizeDialogWithFourTabsInOrder) {
   EXPECT_EQ(d.page_numbers_e()->property("helpContext").toInt(), 133);
 }
 
-TEST(PdfExportDialogTest, EveryControlHasItsKindTextPlaceAndDesignState) {
+class DialogControlTest : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(DialogControlTest, HasItsKindTextPlaceAndDesignState) {
+  const ControlCase& c = GetParam();
   PdfExportDialog d;
   ShowAllTabs(d);
-  for (const auto& c : kControls) {
-    SCOPED_TRACE(c.name);
-    QWidget* w = Find(d, c.name);
-    ASSERT_NE(w, nullptr);
-    EXPECT_STREQ(w->metaObject()->className(), c.kind);
-    EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
-    EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
-    EXPECT_EQ(w->geometry(), c.geometry);
-    if (c.checked >= 0) {
-      EXPECT_EQ(qobject_cast<QAbstractButton*>(w)->isChecked(), c.checked == 1);
-    }
+  QWidget* w = Find(d, c.name);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->metaObject()->className(), c.kind);
+  EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
+  EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
+  EXPECT_EQ(w->geometry(), c.geometry);
+  if (c.checked >= 0) {
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(w)->isChecked(), c.checked == 1);
   }
+}
+
+TEST_P(DialogControlTest, RightToLeftMirrorsItInItsContainer) {
+  const ControlCase& c = GetParam();
+  PdfExportDialog d;
+  d.setLayoutDirection(Qt::RightToLeft);
+  ShowAllTabs(d);
+  QWidget* w = Find(d, c.name);
+  ASSERT_NE(w, nullptr);
+  const int parent_width = w->parentWidget()->width();
+  EXPECT_EQ(w->geometry(), QRect(parent_width - c.geometry.x() - c.geometry.width(), c.geometry.y(),
+                                 c.geometry.width(), c.geometry.height()));
+  d.setLayoutDirection(Qt::LeftToRight);
+  ShowAllTabs(d);
+  EXPECT_EQ(w->geometry(), c.geometry);
+}
+
+INSTANTIATE_TEST_SUITE_P(PdfExportDialog, DialogControlTest, ::testing::ValuesIn(kControls), kx::test::CaseName());
+
+TEST(PdfExportDialogTest, EitherButtonClosesWithItsModalResult) {
+  PdfExportDialog d;
+  ShowAllTabs(d);
   d.page_control()->setCurrentIndex(0);
   // Closing by either button gives the modal results.
   d.ok_button()->click();
@@ -204,26 +227,11 @@ TEST(PdfExportDialogTest, TabKeyWalksTheShownTabThenTheButtons) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST(PdfExportDialogTest, RightToLeftMirrorsEveryControlInItsContainer) {
+TEST(PdfExportDialogTest, RightToLeftMirrorsTheButtons) {
   PdfExportDialog d;
   d.setLayoutDirection(Qt::RightToLeft);
   ShowAllTabs(d);
-  for (const auto& c : kControls) {
-    SCOPED_TRACE(c.name);
-    QWidget* w = Find(d, c.name);
-    ASSERT_NE(w, nullptr);
-    const int parent_width = w->parentWidget()->width();
-    EXPECT_EQ(w->geometry(), QRect(parent_width - c.geometry.x() - c.geometry.width(), c.geometry.y(),
-                                   c.geometry.width(), c.geometry.height()));
-  }
   EXPECT_EQ(d.ok_button()->x(), 294 - 126 - 75);
-
-  d.setLayoutDirection(Qt::LeftToRight);
-  ShowAllTabs(d);
-  for (const auto& c : kControls) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Find(d, c.name)->geometry(), c.geometry);
-  }
 }
 
 struct KeyCase {
@@ -261,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Digit", Qt::Key_7, "7", true}, KeyCase{"Zero", Qt::Key_0, "0", true},
                       KeyCase{"Comma", Qt::Key_Comma, ",", true}, KeyCase{"Hyphen", Qt::Key_Minus, "-", true},
                       KeyCase{"Backspace", Qt::Key_Backspace, "1", true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(PdfExportDialogTest, PastedTextKeepsOnlyDigitsCommasAndHyphens) {
   PdfExportDialog d;

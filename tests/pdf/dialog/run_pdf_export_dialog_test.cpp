@@ -3,6 +3,7 @@
 
 #include "pdf/dialog/run_pdf_export_dialog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,10 +26,13 @@
 #include "report/report_error.h"
 #include "report/report_exporter.h"
 #include "tests/pdf/dialog/dialog_test_util.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf::dialog {
 namespace {
+
+using ::testing::HasSubstr;
 
 using report::ModalResult;
 
@@ -231,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, PageRangeCopyTest,
                          ::testing::Values(RangeCase{"All", "AllRB", "1,3", true, "", false},
                                            RangeCase{"Current", "CurPageRB", "1,3", false, "", true},
                                            RangeCase{"Pages", "PageNumbersRB", "", true, "4-5", false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(RunPdfExportDialogTest, OkWithAPasswordProtectsTheNextExport) {
   PdfExportDialogHooks hooks;
@@ -255,19 +259,19 @@ TEST(RunPdfExportDialogTest, OkWithAPasswordProtectsTheNextExport) {
   ASSERT_TRUE(report::ExportReport(*c.report, c.exporter));
   c.exporter.filter().stream = nullptr;
   const std::string pdf = out.str();
-  EXPECT_NE(pdf.find("/Encrypt "), std::string::npos);
-  EXPECT_NE(pdf.find("/P -12"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Encrypt "));
+  EXPECT_THAT(pdf, HasSubstr("/P -12"));
 
-  if (!test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   test::WriteFile(dir / "protected.pdf", pdf);
   const auto check = test::RunCommand({"qpdf", "--check", "--password=secret", (dir / "protected.pdf").string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
   const auto shown =
       test::RunCommand({"qpdf", "--show-encryption", "--password=secret", (dir / "protected.pdf").string()});
-  EXPECT_NE(shown.out.find("P = -12"), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("print high resolution: allowed"), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("modify other: not allowed"), std::string::npos) << shown.out;
+  EXPECT_THAT(shown.out, HasSubstr("P = -12"));
+  EXPECT_THAT(shown.out, HasSubstr("print high resolution: allowed"));
+  EXPECT_THAT(shown.out, HasSubstr("modify other: not allowed"));
 }
 
 class CancelTest : public ::testing::TestWithParam<bool> {};
@@ -309,7 +313,7 @@ TEST_P(CancelTest, CancelKeepsAllSettingsButTitleOutlineAndSlaveOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CancelTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Slave" : "Ordinary"; });
+                         [](const auto& case_info) { return case_info.param ? "Slave" : "Ordinary"; });
 
 TEST(RunPdfExportDialogTest, SlaveExportCopiesSettingsWithoutTheSaveDialog) {
   bool save_asked = false;
@@ -395,7 +399,7 @@ TEST_P(SaveDialogSetupTest, SaveDialogIsPreparedFromTheSettings) {
 INSTANTIATE_TEST_SUITE_P(Settings, SaveDialogSetupTest,
                          ::testing::Values(SaveDialogCase{"PromptInDefaultPath", true, true},
                                            SaveDialogCase{"NoPromptInCurrentFolder", false, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 struct PresetCase {
   const char* label;
@@ -426,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PresetCase{"LastExtensionOnly", "", false, "a.b/name.tar.frf", "name.tar.pdf"},
                       PresetCase{"NoExtension", "", false, "reports/cert", "cert.pdf"},
                       PresetCase{"NoReportFile", "", false, "", ".pdf"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 class BadQualityTest : public ::testing::TestWithParam<const char*> {};
 
@@ -481,7 +485,7 @@ TEST_P(BadQualityTest, RaisesAfterTheFormClosedAndKeepsWhatWasCopiedBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadQualityTest, ::testing::Values("abc", "", "9x", " 90"),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& case_info) { return "Case" + std::to_string(case_info.index); });
 
 TEST(RunPdfExportDialogTest, AStreamExportShowsNoDialog) {
   bool shown = false;

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +21,15 @@
 #include "pdf/fonts/cff_subset.h"
 #include "platform/font_face.h"
 #include "tests/pdf/fonts/memo_report_util.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 using test::AddMemo;
 
@@ -68,7 +74,7 @@ class CffFaceTest : public ::testing::TestWithParam<FaceCase> {};
 TEST_P(CffFaceTest, SubsetIsCidKeyedAndDrawsTheSourceGlyphs) {
   const FaceCase& c = GetParam();
   const auto face = platform::FontFace::Open({c.family, false, false});
-  ASSERT_NE(face->file_path().find(c.file_part), std::string::npos)
+  ASSERT_THAT(face->file_path(), HasSubstr(c.file_part))
       << "fontconfig gives " << face->file_path() << " (install fonts-urw-base35 and fonts-noto-cjk)";
   const auto data = ReadBytes(face->file_path());
   const auto index = static_cast<unsigned>(face->face_index());
@@ -84,7 +90,7 @@ TEST_P(CffFaceTest, SubsetIsCidKeyedAndDrawsTheSourceGlyphs) {
   const auto check = test::RunCommand({"/usr/bin/python3", test::Fixture("truetype/check_cff.py").string(),
                                        face->file_path(), std::to_string(index), (dir / "program.cff").string(),
                                        List(used), List(unused)});
-  EXPECT_EQ(check.out.rfind("OK ", 0), 0u) << check.out;
+  EXPECT_THAT(check.out, StartsWith("OK "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +132,7 @@ TEST(CffProgramTest, DamagedProgramsFailCleanly) {
     try {
       MakeCidKeyedCff(bytes);
     } catch (const CffError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind("CFF font program", 0), 0u) << error.what();
+      EXPECT_THAT(std::string(error.what()), StartsWith("CFF font program")) << error.what();
       ++failures;
     }
   };
@@ -141,26 +147,35 @@ TEST(CffProgramTest, DamagedProgramsFailCleanly) {
     damaged[at] ^= 0xA5;
     attempt(damaged);
   }
-  struct Case {
-    std::vector<std::uint8_t> bytes;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {{}, "CFF font program damaged: the header lies outside the font program"},
-      {{2, 0, 4, 4}, "CFF font program of an unknown version"},
-      {{1, 0, 4, 4, 0, 1, 5}, "CFF font program damaged: the Name INDEX has offsets of 5 bytes"},
-      {{1, 0, 4, 4, 0, 0, 0, 0}, "CFF font program with 0 fonts in it"},
-  };
-  for (const Case& c : cases) {
-    std::string message = "(no error)";
-    try {
-      MakeCidKeyedCff(c.bytes);
-    } catch (const CffError& error) {
-      message = error.what();
-    }
-    EXPECT_EQ(message, c.message);
-  }
 }
+
+struct DamagedCffCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::string message;
+};
+
+class DamagedCffTest : public ::testing::TestWithParam<DamagedCffCase> {};
+
+TEST_P(DamagedCffTest, IsRefusedWithTheReason) {
+  std::string message = "(no error)";
+  try {
+    MakeCidKeyedCff(GetParam().bytes);
+  } catch (const CffError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CffFonts, DamagedCffTest,
+    ::testing::Values(
+        DamagedCffCase{"Empty", {}, "CFF font program damaged: the header lies outside the font program"},
+        DamagedCffCase{"UnknownVersion", {2, 0, 4, 4}, "CFF font program of an unknown version"},
+        DamagedCffCase{"WideNameOffsets", {1, 0, 4, 4, 0, 1, 5},
+                       "CFF font program damaged: the Name INDEX has offsets of 5 bytes"},
+        DamagedCffCase{"NoFont", {1, 0, 4, 4, 0, 0, 0, 0}, "CFF font program with 0 fonts in it"}),
+    kx::test::CaseName());
 
 // --- Whole documents -------------------------------------------------------
 
@@ -211,14 +226,14 @@ TEST(CffDocumentTest, ReadersFindEveryFontEmbeddedAsCidType0C) {
     const auto line = fonts.out.find(std::string("\n") + name);
     ASSERT_NE(line, std::string::npos) << name << "\n" << fonts.out;
     const std::string row = fonts.out.substr(line + 1, fonts.out.find('\n', line + 1) - line - 1);
-    EXPECT_NE(row.find("CID Type 0C"), std::string::npos) << row;
-    EXPECT_NE(row.find("Identity-H       yes"), std::string::npos) << row;
+    EXPECT_THAT(row, HasSubstr("CID Type 0C"));
+    EXPECT_THAT(row, HasSubstr("Identity-H       yes"));
   }
   const auto text = test::RunCommand({"pdftotext", "-raw", pdf.string(), "-"});
-  for (const Memo& m : Memos()) EXPECT_NE(text.out.find(m.extracted + "\n"), std::string::npos) << text.out;
+  for (const Memo& m : Memos()) EXPECT_THAT(text.out, HasSubstr(m.extracted + "\n"));
   const auto check = test::RunCommand({"qpdf", "--check", pdf.string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  EXPECT_THAT(check.out, Not(HasSubstr("WARNING")));
 }
 
 TEST(CffDocumentTest, FontFileIsAFlaggedCffStream) {
@@ -233,8 +248,8 @@ TEST(CffDocumentTest, FontFileIsAFlaggedCffStream) {
     ++programs;
   }
   EXPECT_EQ(programs, 4u);
-  EXPECT_EQ(pdf.find("/FontFile2"), std::string::npos);
-  EXPECT_EQ(pdf.find("/CIDFontType2"), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("/FontFile2")));
+  EXPECT_THAT(pdf, Not(HasSubstr("/CIDFontType2")));
   std::size_t descriptors = 0;
   for (auto at = pdf.find("/FontFile3 "); at != std::string::npos; at = pdf.find("/FontFile3 ", at + 1)) ++descriptors;
   EXPECT_EQ(descriptors, 4u);
@@ -344,8 +359,8 @@ TEST_P(CffRenderingTest, EmbeddedDrawsLikeNotEmbedded) {
   const auto run = test::RunCommand(renderer.command(embedded.string(), (dir / "page").string()));
   ASSERT_EQ(run.exit_code, 0) << run.out;
   // No complaint about the fonts (MuPDF may note that it lacks colour management).
-  EXPECT_EQ(run.out.find("rror"), std::string::npos) << renderer.name << ": " << run.out;
-  EXPECT_EQ(run.out.find("ont"), std::string::npos) << renderer.name << ": " << run.out;
+  EXPECT_THAT(run.out, Not(HasSubstr("rror"))) << renderer.name << ": " << run.out;
+  EXPECT_THAT(run.out, Not(HasSubstr("ont"))) << renderer.name << ": " << run.out;
   const Gray page = ReadPgm((dir / "page.pgm").string());
   ASSERT_EQ(page.width, reference.width) << renderer.name;
   ASSERT_EQ(page.height, reference.height) << renderer.name;
@@ -358,7 +373,7 @@ TEST_P(CffRenderingTest, EmbeddedDrawsLikeNotEmbedded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, CffRenderingTest, ::testing::ValuesIn(Renderers()),
-                         [](const auto& info) { return std::string(info.param.program); });
+                         [](const auto& case_info) { return std::string(case_info.param.program); });
 
 }  // namespace
 }  // namespace kx::pdf

@@ -3,16 +3,22 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "platform/font_face.h"
 #include "tests/pdf/fonts/memo_report_util.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 using test::AddMemo;
 
@@ -99,7 +105,7 @@ TEST(EmbeddedFontsTest, SubsetsLoadInFreeTypeWithTheSourcesGlyphCount) {
 }
 
 TEST(EmbeddedFontsTest, FontToolsFindsTheUsedOutlinesIdenticalAndTheRestEmpty) {
-  if (!test::HaveProgram("python3")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("python3");
   test::TempDir dir;
   auto r = Certificate();
   PdfExport e;
@@ -118,7 +124,7 @@ TEST(EmbeddedFontsTest, FontToolsFindsTheUsedOutlinesIdenticalAndTheRestEmpty) {
     const auto check = test::RunCommand(
         {"/usr/bin/python3", test::Fixture("truetype/check_subset.py").string(), source, subset.string(), used});
     EXPECT_EQ(check.exit_code, 0) << check.out;
-    EXPECT_EQ(check.out.rfind("OK", 0), 0u) << check.out;
+    EXPECT_THAT(check.out, StartsWith("OK"));
     // Every table's checksum true, and nothing else for fontTools to warn about.
     const auto clean =
         test::RunCommand({"/usr/bin/python3", test::Fixture("truetype/check_clean.py").string(), subset.string()});
@@ -127,7 +133,8 @@ TEST(EmbeddedFontsTest, FontToolsFindsTheUsedOutlinesIdenticalAndTheRestEmpty) {
 }
 
 TEST(EmbeddedFontsTest, ReadersSeeEmbeddedFontsAndTheText) {
-  if (!test::HaveProgram("pdffonts") || !test::HaveProgram("qpdf")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("pdffonts");
+  KX_REQUIRE_PROGRAM("qpdf");
   test::TempDir dir;
   auto r = Certificate();
   r->PrepareReport();
@@ -137,22 +144,20 @@ TEST(EmbeddedFontsTest, ReadersSeeEmbeddedFontsAndTheText) {
   e.filter().file_name = (dir / "embedded.pdf").string();
   ASSERT_TRUE(report::ExportReport(*r, e));
   const auto fonts = test::RunCommand({"pdffonts", (dir / "embedded.pdf").string()});
-  EXPECT_NE(fonts.out.find("Arial,Bold                           CID TrueType      Identity-H       yes no  yes"),
-            std::string::npos)
-      << fonts.out;
-  EXPECT_NE(fonts.out.find("Arial                                CID TrueType      Identity-H       yes no  yes"),
-            std::string::npos)
-      << fonts.out;
+  EXPECT_THAT(fonts.out,
+              HasSubstr("Arial,Bold                           CID TrueType      Identity-H       yes no  yes"));
+  EXPECT_THAT(fonts.out,
+              HasSubstr("Arial                                CID TrueType      Identity-H       yes no  yes"));
   const auto text = test::RunCommand({"pdftotext", (dir / "embedded.pdf").string(), "-"});
-  EXPECT_NE(text.out.find("JOHN SMITH"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("Granted: December 16, 2026"), std::string::npos) << text.out;
+  EXPECT_THAT(text.out, HasSubstr("JOHN SMITH"));
+  EXPECT_THAT(text.out, HasSubstr("Granted: December 16, 2026"));
   const auto check = test::RunCommand({"qpdf", "--check", (dir / "embedded.pdf").string()});
   EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  EXPECT_THAT(check.out, Not(HasSubstr("WARNING")));
 }
 
 TEST(EmbeddedFontsTest, EmbeddedAndSubstitutedRenderingsAgree) {
-  if (!test::HaveProgram("pdftoppm")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("pdftoppm");
   test::TempDir dir;
   std::string pages[2];
   for (int embed = 0; embed < 2; ++embed) {

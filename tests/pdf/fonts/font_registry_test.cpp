@@ -2,14 +2,19 @@
 
 #include "pdf/fonts/font_registry.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "pdf/pdf_strings.h"
 #include "tests/pdf/fonts/memo_report_util.h"
+#include "tests/support/case_name.h"
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::AddMemo;
 using test::ExportToString;
@@ -58,29 +63,34 @@ TEST(FontRegistryTest, StyleSimulatedFontsIgnoreLetterCase) {
 }
 
 struct NameCase {
+  const char* name;
   std::u16string face;
   unsigned style;
-  std::string name;
+  std::string base_font;
 };
 
-TEST(FontRegistryTest, BaseFontNames) {
-  const NameCase cases[] = {
-      {u"Arial", report::kFsBold, "Arial,Bold"},
-      {u"Arial", report::kFsItalic, "Arial,Italic"},
-      {u"Arial", report::kFsBold | report::kFsItalic | report::kFsUnderline, "Arial,BoldItalic"},
-      {u"MS Sans Serif", report::kFsItalic, "MS#20Sans#20Serif,Italic"},
-      {u"A(b)%<c>[d]{e}/f#", 0, "A#28b#29#25#3Cc#3E#5Bd#5D#7Be#7D#2Ff#23"},
-      // White space, control characters and DEL are bytes outside ! to ~ as well.
-      {u"Tab\tNew\nline\x01\x7F~!", 0, "Tab#09New#0Aline#01#7F~!"},
-      {u"#20", report::kFsItalic, "#2320,Italic"},
-      {u"Caf\u00E9 \u00DF", 0, "Caf#E9#20#DF"},
-      {u"\uFF2D\uFF33 \u660E\u671D", report::kFsBold, "??#20??"},
-  };
-  for (const auto& c : cases) {
-    PdfFont font(Font(c.face, c.style));
-    EXPECT_EQ(font.GetFontName(), c.name);
-  }
+class BaseFontNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(BaseFontNameTest, IsTheFaceAndStyleAsAPdfName) {
+  PdfFont font(Font(GetParam().face, GetParam().style));
+  EXPECT_EQ(font.GetFontName(), GetParam().base_font);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FontRegistry, BaseFontNameTest,
+    ::testing::Values(
+        NameCase{"Bold", u"Arial", report::kFsBold, "Arial,Bold"},
+        NameCase{"Italic", u"Arial", report::kFsItalic, "Arial,Italic"},
+        NameCase{"BoldItalicUnderlined", u"Arial", report::kFsBold | report::kFsItalic | report::kFsUnderline,
+                 "Arial,BoldItalic"},
+        NameCase{"Spaces", u"MS Sans Serif", report::kFsItalic, "MS#20Sans#20Serif,Italic"},
+        NameCase{"Delimiters", u"A(b)%<c>[d]{e}/f#", 0, "A#28b#29#25#3Cc#3E#5Bd#5D#7Be#7D#2Ff#23"},
+        // White space, control characters and DEL are bytes outside ! to ~ as well.
+        NameCase{"Controls", u"Tab\tNew\nline\x01\x7F~!", 0, "Tab#09New#0Aline#01#7F~!"},
+        NameCase{"NumberSign", u"#20", report::kFsItalic, "#2320,Italic"},
+        NameCase{"Latin1", u"Caf\u00E9 \u00DF", 0, "Caf#E9#20#DF"},
+        NameCase{"OutsideTheCodePage", u"\uFF2D\uFF33 \u660E\u671D", report::kFsBold, "??#20??"}),
+    kx::test::CaseName());
 
 // The objects one font writes, from the font's own metrics and glyphs.
 std::string ExpectedFontObjects(const PdfFont& font, const std::string& n, std::uint32_t first, std::uint32_t type0,
@@ -151,7 +161,7 @@ TEST(FontObjectsTest, CertificateFontsByteForByte) {
   const auto start = pdf.find("6 0 obj\r\n");
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(pdf.substr(start, expected.size()), expected);
-  EXPECT_NE(pdf.find("/Font << /F0 3 0 R /F1 4 0 R >>"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/Font << /F0 3 0 R /F1 4 0 R >>"));
   // The Type0 object's cross-reference entry points at it, not at the reservation.
   const auto xref = pdf.find("0000000000 65535 f\r\n", pdf.find("xref\r\n"));
   const auto type0_offset = pdf.find("\r\n3 0 obj\r\n") + 2;
@@ -164,10 +174,10 @@ TEST(FontObjectsTest, FontOfEmptyLinesOnlyHasNoGlyphs) {
   auto r = test::MakeReport();
   AddMemo(*r, 0, 100, u"\r\n\r\n", u"Arial", report::kFsItalic);
   const std::string pdf = ExportToString(*r);
-  EXPECT_NE(pdf.find("/W [ ]\r\n"), std::string::npos);
-  EXPECT_NE(pdf.find("0 beginbfchar\r\nendbfchar\r\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/BaseFont /Arial,Italic\r\n"), std::string::npos);
-  EXPECT_EQ(pdf.find("BT\r\n"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("/W [ ]\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("0 beginbfchar\r\nendbfchar\r\n"));
+  EXPECT_THAT(pdf, HasSubstr("/BaseFont /Arial,Italic\r\n"));
+  EXPECT_THAT(pdf, Not(HasSubstr("BT\r\n")));
 }
 
 TEST(FontObjectsTest, FontFirstUsedOnPageTwo) {
@@ -197,12 +207,12 @@ TEST(FontObjectsTest, MoreThanHundredGlyphsInOneBlock) {
   font.RemapString(text, false);
   const std::size_t n = font.used_alphabet().size();
   ASSERT_GT(n, 150u);
-  EXPECT_NE(pdf.find("\r\n" + std::to_string(n) + " beginbfchar\r\n"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr("\r\n" + std::to_string(n) + " beginbfchar\r\n"));
   EXPECT_EQ(pdf.find("beginbfchar"), pdf.rfind("beginbfchar"));
   // In order of first use, not sorted.
   std::string entries;
   for (std::size_t i = 0; i < n; ++i) entries += "<" + Hex4(font.used_alphabet()[i]) + "> <" + Hex4(text[i]) + ">\r\n";
-  EXPECT_NE(pdf.find(entries + "endbfchar"), std::string::npos);
+  EXPECT_THAT(pdf, HasSubstr(entries + "endbfchar"));
 }
 
 std::string Inflate(const std::string& packed, std::size_t size) {
@@ -238,8 +248,8 @@ TEST(FontObjectsTest, CompressedCMapAndEmbeddedFontFile) {
   const std::string packed = file.substr(9 + dict.size(), packed_size);
   EXPECT_EQ(Inflate(packed, raw.size()), std::string(raw.begin(), raw.end()));
   EXPECT_EQ(file.substr(9 + dict.size() + packed_size), "\r\nendstream\r\nendobj\r\n");
-  EXPECT_NE(ObjectText(pdf, 6).find("/MissingWidth "), std::string::npos);
-  EXPECT_NE(ObjectText(pdf, 6).find("\r\n/FontFile2 5 0 R\r\n>>"), std::string::npos);
+  EXPECT_THAT(ObjectText(pdf, 6), HasSubstr("/MissingWidth "));
+  EXPECT_THAT(ObjectText(pdf, 6), HasSubstr("\r\n/FontFile2 5 0 R\r\n>>"));
 
   const std::string cmap = ObjectText(pdf, 7);
   const auto length_end = cmap.find("  /Filter");
@@ -249,7 +259,7 @@ TEST(FontObjectsTest, CompressedCMapAndEmbeddedFontFile) {
   const auto data = cmap.find("stream\r\n") + 8;
   const std::string text = Inflate(cmap.substr(data, cmap_packed), cmap_size);
   EXPECT_EQ(text.substr(0, 38), "/CIDInit /ProcSet findresource begin\r\n");
-  EXPECT_NE(text.find("/CMapName /Arial def\r\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("/CMapName /Arial def\r\n"));
   // A compressed map is followed by "endstream" at once.
   EXPECT_EQ(cmap.substr(data + cmap_packed), "endstream\r\nendobj\r\n");
 }
@@ -258,8 +268,8 @@ TEST(FontObjectsTest, NotEmbeddedHasNoFontFile) {
   auto r = test::MakeReport();
   AddMemo(*r, 0, 100, u"Hi");
   const std::string pdf = ExportToString(*r);
-  EXPECT_EQ(pdf.find("/FontFile2"), std::string::npos);
-  EXPECT_NE(ObjectText(pdf, 5).find("/Type /FontDescriptor"), std::string::npos);
+  EXPECT_THAT(pdf, Not(HasSubstr("/FontFile2")));
+  EXPECT_THAT(ObjectText(pdf, 5), HasSubstr("/Type /FontDescriptor"));
 }
 
 }  // namespace

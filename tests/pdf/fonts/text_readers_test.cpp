@@ -2,6 +2,7 @@
 // extracts through the ToUnicode maps (fonts are not embedded), the font list of
 // pdffonts and qpdf's structure check.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,9 @@
 
 namespace kx::pdf {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Line {
   const char* name;
@@ -109,9 +113,9 @@ TEST_F(TextReadersTest, PdffontsListsCompositeTrueTypeFontsWithToUnicode) {
   while (std::getline(lines, line)) {
     if (line.rfind("Arial", 0) != 0 && line.rfind("DejaVu", 0) != 0) continue;
     ++fonts;
-    EXPECT_NE(line.find("CID TrueType"), std::string::npos) << line;
-    EXPECT_NE(line.find("Identity-H"), std::string::npos) << line;
-    EXPECT_NE(line.find(" no  no  yes "), std::string::npos) << line;  // not embedded, not subset, ToUnicode
+    EXPECT_THAT(line, HasSubstr("CID TrueType"));
+    EXPECT_THAT(line, HasSubstr("Identity-H"));
+    EXPECT_THAT(line, HasSubstr(" no  no  yes "));  // not embedded, not subset, ToUnicode
   }
   EXPECT_EQ(fonts, 2) << result.out;  // Arial and DejaVu#20Sans
 }
@@ -121,7 +125,7 @@ TEST_F(TextReadersTest, QpdfCheckPasses) {
     const auto file = Write(compressed);
     const auto result = test::RunCommand({"qpdf", "--check", file.string()});
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(result.out.find("WARNING"), std::string::npos) << result.out;
+    EXPECT_THAT(result.out, Not(HasSubstr("WARNING")));
   }
 }
 

@@ -1,5 +1,6 @@
 // Encrypted files built with our keys must open in qpdf with either password.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,10 +10,14 @@
 #include <vector>
 
 #include "pdf/security/standard_security.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::pdf::security {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using kx::test::RunCommand;
 
@@ -112,7 +117,7 @@ std::vector<Scenario> Scenarios() {
 class QpdfCrossCheckTest : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    if (!kx::test::HaveProgram("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    KX_REQUIRE_PROGRAM("qpdf");
   }
 };
 
@@ -128,7 +133,7 @@ TEST_P(QpdfCrossCheckTest, QpdfOpensWithBothPasswordsAndAgreesOnKeys) {
     SCOPED_TRACE("password \"" + password + "\"");
     const auto check = RunCommand({"qpdf", "--check", "--password=" + password, file});
     EXPECT_EQ(check.exit_code, 0) << check.out;
-    EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
+    EXPECT_THAT(check.out, HasSubstr("No syntax or stream encoding errors"));
 
     const auto shown =
         RunCommand({"qpdf", "--show-encryption", "--show-encryption-key", "--password=" + password, file});
@@ -139,7 +144,7 @@ TEST_P(QpdfCrossCheckTest, QpdfOpensWithBothPasswordsAndAgreesOnKeys) {
     // With the owner password qpdf recovers the user password from /O.
     lines.push_back("User password = " + (password == s.owner_password ? s.user_password.substr(0, 32) : password));
     for (const std::string& line : lines) {
-      EXPECT_NE(shown.out.find(line + "\n"), std::string::npos) << "missing \"" << line << "\" in\n" << shown.out;
+      EXPECT_THAT(shown.out, HasSubstr(line + "\n")) << "missing \"" << line << "\" in\n" << shown.out;
     }
 
     const auto json = RunCommand({"qpdf", "--json", "--json-key=encrypt", "--password=" + password, file});
@@ -149,14 +154,14 @@ TEST_P(QpdfCrossCheckTest, QpdfOpensWithBothPasswordsAndAgreesOnKeys) {
           std::string("\"method\": \"RC4\","), "\"P\": " + std::to_string(permissions) + ",",
           std::string(password == s.owner_password ? "\"ownerpasswordmatched\": true"
                                                    : "\"userpasswordmatched\": true")}) {
-      EXPECT_NE(json.out.find(entry), std::string::npos) << "missing " << entry << " in\n" << json.out;
+      EXPECT_THAT(json.out, HasSubstr(entry)) << "missing " << entry << " in\n" << json.out;
     }
   }
 
   if (!s.user_password.empty()) {
     const auto wrong = RunCommand({"qpdf", "--check", "--password=not the password", file});
     EXPECT_NE(wrong.exit_code, 0);
-    EXPECT_NE(wrong.out.find("invalid password"), std::string::npos) << wrong.out;
+    EXPECT_THAT(wrong.out, HasSubstr("invalid password"));
   } else {
     // No user password: readers open the file without asking.
     const auto open = RunCommand({"qpdf", "--check", file});
@@ -168,14 +173,14 @@ TEST_P(QpdfCrossCheckTest, QpdfOpensWithBothPasswordsAndAgreesOnKeys) {
                                      "--object-streams=disable", file, plain_file});
   EXPECT_EQ(decrypted.exit_code, 0) << decrypted.out;
   const std::string plain = kx::test::ReadFile(plain_file);
-  EXPECT_EQ(plain.find("/Encrypt"), std::string::npos);
-  EXPECT_NE(plain.find("stream\n" + kContent), std::string::npos) << plain;
-  EXPECT_NE(plain.find("/Title (Encrypted \\(test\\) title)"), std::string::npos) << plain;
+  EXPECT_THAT(plain, Not(HasSubstr("/Encrypt")));
+  EXPECT_THAT(plain, HasSubstr("stream\n" + kContent));
+  EXPECT_THAT(plain, HasSubstr("/Title (Encrypted \\(test\\) title)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passwords, QpdfCrossCheckTest, ::testing::ValuesIn(Scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                           std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<Scenario>& case_info) {
+                           std::string name = case_info.param.name;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

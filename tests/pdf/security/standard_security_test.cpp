@@ -7,6 +7,7 @@
 
 #include "pdf/security/md5.h"
 #include "pdf/security/rc4.h"
+#include "tests/support/case_name.h"
 
 namespace kx::pdf::security {
 namespace {
@@ -18,18 +19,24 @@ const std::string kPadding(
     "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
     32);
 
-TEST(PermissionValueTest, Table) {
-  struct Case {
-    PdfEncBits flags;
-    std::int32_t value;
-  };
-  const PdfEncBits print_copy_annot =
-      PdfEncBits::None().With(PdfEncBit::kPrint).With(PdfEncBit::kCopy).With(PdfEncBit::kAnnot);
-  for (const Case& c : {Case{print_copy_annot, -12}, Case{PdfEncBits::All(), -4}, Case{PdfEncBits::None(), -64},
-                        Case{PdfEncBits::None().With(PdfEncBit::kModify), -56}}) {
-    EXPECT_EQ(PermissionValue(c.flags), c.value);
-  }
-}
+struct PermissionCase {
+  const char* name;
+  PdfEncBits flags;
+  std::int32_t value;
+};
+
+class PermissionValueTest : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(PermissionValueTest, Table) { EXPECT_EQ(PermissionValue(GetParam().flags), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, PermissionValueTest,
+    ::testing::Values(
+        PermissionCase{"PrintCopyAnnotate",
+                       PdfEncBits::None().With(PdfEncBit::kPrint).With(PdfEncBit::kCopy).With(PdfEncBit::kAnnot), -12},
+        PermissionCase{"All", PdfEncBits::All(), -4}, PermissionCase{"None", PdfEncBits::None(), -64},
+        PermissionCase{"ModifyOnly", PdfEncBits::None().With(PdfEncBit::kModify), -56}),
+    kx::test::CaseName());
 
 TEST(PdfEncBitsTest, SetClearAndCompare) {
   PdfEncBits bits = PdfEncBits::All();

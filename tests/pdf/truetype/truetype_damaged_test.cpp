@@ -1,6 +1,7 @@
 // Hostile and damaged fonts: each one must end in a TrueTypeError that says
 // what is wrong, never in a read or write outside the data.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,8 @@
 
 namespace kx::pdf::truetype {
 namespace {
+
+using ::testing::HasSubstr;
 
 using test::ErrorOf;
 using test::FindRecord;
@@ -103,7 +106,7 @@ TEST(TrueTypeDamagedTest, EachDamageIsNamed) {
     std::string message = PackError(data);
     if (c.message.empty()) {
       EXPECT_NE(message, "(packed)") << c.name;
-      EXPECT_NE(message.find("start at the same offset"), std::string::npos) << c.name << ": " << message;
+      EXPECT_THAT(message, HasSubstr("start at the same offset")) << c.name << ": " << message;
     } else {
       EXPECT_EQ(message, c.message) << c.name;
     }

@@ -187,6 +187,7 @@ TEST(TrueTypeSubsetTest, ChoosesTheCollectionFontByFullName) {
       EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/collection.ttc"), packed, "0,3,36", c.font_number));
     }
   }
+  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools: the subsets were read back by our own reader only";
 }
 
 TEST(TrueTypeSubsetTest, FaceNameMapAndStyleSuffixes) {

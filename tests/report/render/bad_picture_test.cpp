@@ -9,13 +9,15 @@
 #include "report/render/qt_view_painter.h"
 #include "report/report_exporter.h"
 #include "tests/report/render/artwork.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::report::render {
 namespace {
 
 TEST(BadPictureTest, UndecodablePicturesExportAsTheirWhiteFill) {
-  if (!test::HaveProgram("pdftoppm") || !test::HaveProgram("pdfimages")) GTEST_SKIP();
+  KX_REQUIRE_PROGRAM("pdftoppm");
+  KX_REQUIRE_PROGRAM("pdfimages");
   test::TempDir dir;
   const std::string good = testing::Encode(testing::MakeArtwork(QSize(400, 200)), "jpeg");
   const std::string pictures[] = {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/render/qt_view_painter.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::report::render {
@@ -114,7 +115,7 @@ TEST(Code128Test, PaintedBarsFollowTheModules) {
 }
 
 TEST(Code128Test, ScannerReadsThePaintedSymbol) {
-  if (!test::HaveProgram("zbarimg")) GTEST_SKIP() << "zbarimg is not installed";
+  KX_REQUIRE_PROGRAM("zbarimg");
   test::TempDir dir;
   for (const std::u16string text : {u"Kestrolux", u"CERT-0042/B", u"a b~c{}"}) {
     const QImage image = PaintBarCodeImage(text, 400, 2);

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"to_one_pixel", {97, 89}, {1, 1}, false},
                       SizeCase{"squeezed_one_way", {300, 200}, {290, 31}, false},
                       SizeCase{"progressive", {300, 225}, {140, 101}, true}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(JpegPictureTest, CertificateArtworkAtItsDrawnSizes) {
   // Print-optimised (three pixels per report pixel) and on screen.
@@ -234,7 +234,7 @@ TEST_P(BandStreamTest, BandsGiveThePixelsOfTheWholePicture) {
 INSTANTIATE_TEST_SUITE_P(Bands, BandStreamTest,
                          ::testing::Values(BandCase{"rows_of_32", 32, 0}, BandCase{"rows_of_7_below_a_gap", 7, 13.4},
                                            BandCase{"one_row_at_a_time", 1, 2}, BandCase{"whole_bitmap", 4000, 5}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 }  // namespace
 }  // namespace kx::report::render

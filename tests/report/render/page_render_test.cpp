@@ -16,6 +16,7 @@
 #include "report/report.h"
 #include "report/report_exporter.h"
 #include "tests/report/render/artwork.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::report::render {
@@ -141,7 +142,7 @@ TEST_F(PageRenderTest, BandsGiveTheSameImagesAsOneBitmap) {
 }
 
 TEST_F(PageRenderTest, PdfReaderShowsWhatThePreviewPaints) {
-  if (!test::HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  KX_REQUIRE_PROGRAM("pdftoppm");
   const auto artwork = std::make_shared<const std::string>(testing::CertificateArtworkJpeg());
   report_.prepared_pages().push_back(CertificatePage(artwork));
   ReportPage& page = *report_.prepared_pages().front();

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"fill", true, false, false, {{35, 100, Px::kRed}, {85, 100, Px::kBlue}, {85, 15, Px::kBlue}}},
         // Not stretched: natural size, clipped to the box: only the red half shows.
         PlacementCase{"natural", false, true, false, {{35, 60, Px::kRed}, {105, 60, Px::kRed}, {115, 60, Px::kWhite}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(QtViewPainterTest, DownscalingAveragesInsteadOfDroppingPixels) {
   // One-pixel checkerboard: averaging gives grey everywhere, dropping pixels black or white.
