@@ -148,14 +148,14 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
 }
 
 std::string PdfFont::GetFontName() const {
-  std::string name = platform::ToAnsi(source_font_.name);
+  std::string base_name = platform::ToAnsi(source_font_.name);
   if (!IsStyleSimulatedFont(source_font_)) {
     std::string suffix;
     if (source_font_.bold()) suffix += "Bold";
     if (source_font_.italic()) suffix += "Italic";
-    if (!suffix.empty()) name += "," + suffix;
+    if (!suffix.empty()) base_name += "," + suffix;
   }
-  return PdfNameText(name);
+  return PdfNameText(base_name);
 }
 
 std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {
