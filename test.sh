@@ -10,10 +10,11 @@ if [ "${1:-}" = "--sanitize" ]; then
   scripts/build.sh --sanitize
   cd build-asan
   # The programs run under the tests inherit these; leaks inside the system's libraries
-  # are theirs, not ours (scripts/lsan.supp).
+  # are theirs, not ours (scripts/lsan.supp). Widgets run on the offscreen platform; the
+  # tests that need a real X server (label x11) stay with the normal run.
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan.supp" \
-    ctest --output-on-failure -L 'core|cli|fuzz|gui|app' -j"$(nproc)"
+    ctest --output-on-failure -L 'core|cli|fuzz|gui|app' -LE x11 -j"$(nproc)"
   exit 0
 fi
 
