@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./test.sh              installs what is missing, builds, and runs every test.
-# ./test.sh --sanitize   the core libraries and the command-line programs under ASan and UBSan.
+# ./test.sh --sanitize   every test but the packaging ones under ASan and UBSan: the libraries,
+#                        the fuzz corpora, the command lines, the widgets and the window program.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -8,11 +9,12 @@ scripts/setup.sh
 if [ "${1:-}" = "--sanitize" ]; then
   scripts/build.sh --sanitize
   cd build-asan
-  # The programs run under the tests inherit these; leaks inside the system's Qt and
-  # fontconfig are theirs, not ours (scripts/lsan.supp).
+  # The programs run under the tests inherit these; leaks inside the system's libraries
+  # are theirs, not ours (scripts/lsan.supp). Widgets run on the offscreen platform; the
+  # tests that need a real X server (label x11) stay with the normal run.
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan.supp" \
-    ctest --output-on-failure -L 'core|cli' -j"$(nproc)"
+    ctest --output-on-failure -L 'core|cli|fuzz|gui|app' -LE x11 -j"$(nproc)"
   exit 0
 fi
 

@@ -369,7 +369,7 @@ void Summary() {
       continue;
     }
     std::printf("  %-6s bitmap %8.0f KiB | cold %8ld KiB = %.2f x | repeated %8ld KiB = %.2f x\n", Mode(print),
-                bitmap_kb, cold, cold / bitmap_kb, warm, warm / bitmap_kb);
+                bitmap_kb, cold, static_cast<double>(cold) / bitmap_kb, warm, static_cast<double>(warm) / bitmap_kb);
   }
   unlink(path);
 }

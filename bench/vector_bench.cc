@@ -86,8 +86,8 @@ void Export(benchmark::State& state, bool to_file) {
   state.SetItemsProcessed(state.iterations() * pages);
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * pages),
                                                  benchmark::Counter::kIsRate);
-  state.counters["peak_rss_growth_MB"] = (PeakRssKb() - rss_before) / 1024.0;
-  state.counters["file_MB"] = bytes / 1e6;
+  state.counters["peak_rss_growth_MB"] = static_cast<double>(PeakRssKb() - rss_before) / 1024.0;
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
   std::filesystem::remove(path);
 }
 
