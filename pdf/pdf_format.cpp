@@ -90,7 +90,7 @@ std::string PageComponent(unsigned v) {
   if (v == 0) return "0";
   if (v == 255) return "1";
   const unsigned n = v * 100 / 256;
-  char text[8];
+  char text[16];  // room for any unsigned, though a colour component gives two digits
   std::snprintf(text, sizeof text, "0.%02u", n);
   return text;
 }
