@@ -13,7 +13,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   # are theirs, not ours (scripts/lsan.supp). Widgets run on the offscreen platform; the
   # tests that need a real X server (label x11) stay with the normal run.
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan.supp" \
+    LSAN_OPTIONS="suppressions=$PWD/../scripts/lsan.supp:print_suppressions=0" \
     ctest --output-on-failure -L 'core|cli|fuzz|gui|app' -LE x11 -j"$(nproc)"
   exit 0
 fi
