@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "report/render/area_downscaler.h"
+#include "report/raster/area_downscaler.h"
 
 namespace {
 
-using kx::report::render::AreaDownscaler;
+using kx::report::raster::AreaDownscaler;
 
 void BM_ReducePicture(benchmark::State& state) {
   const int from_width = static_cast<int>(state.range(0));

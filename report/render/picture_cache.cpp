@@ -198,7 +198,9 @@ PictureCache::Rows PictureCache::ScaledRows(const std::shared_ptr<const std::str
       return SameSource(e.source, e.address, bytes) && e.size == size && e.format == format;
     });
     if (seen != streamed_.end() && rows == 0 && !seen->failed) return {true, QImage()};
-    if (seen != streamed_.end() || IsTruncatedJpeg(*bytes) || !stream_.Open(*bytes, size, format)) {
+    raster::PixelFormat pixel_format;
+    if (seen != streamed_.end() || IsTruncatedJpeg(*bytes) || !ToPixelFormat(format, pixel_format) ||
+        !stream_.Open(*bytes, {size.width(), size.height()}, pixel_format)) {
       stream_bytes_.reset();
       return part(Scaled(bytes, size, format));
     }

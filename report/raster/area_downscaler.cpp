@@ -1,9 +1,9 @@
-#include "report/render/area_downscaler.h"
+#include "report/raster/area_downscaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kx::report::render {
+namespace kx::report::raster {
 
 namespace {
 
@@ -144,4 +144,4 @@ void AreaDownscaler::ComposeMany(const std::uint32_t* const* rows, int count, co
   }
 }
 
-}  // namespace kx::report::render
+}  // namespace kx::report::raster

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kx::report::render {
+namespace kx::report::raster {
 
 class AreaDownscaler {
  public:
@@ -85,4 +85,4 @@ void AreaDownscaler::ComposeRow(int y, ReducedRow&& reduced, std::uint8_t* out, 
   ComposeMany(list, count, w, out, pixel_bytes);
 }
 
-}  // namespace kx::report::render
+}  // namespace kx::report::raster
