@@ -37,10 +37,26 @@ void FillRect(RgbBitmap& canvas, PixelRect rect, Color color) {
   if (rect.empty()) return;
   const std::uint32_t rgb = ColorToRgb(color);
   const std::uint8_t pixel[3] = {RedOf(rgb), GreenOf(rgb), BlueOf(rgb)};
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    std::uint8_t* out = canvas.pixels + std::ptrdiff_t(y) * canvas.stride + std::ptrdiff_t(rect.left) * 3;
-    for (int x = rect.left; x < rect.right; ++x, out += 3) std::memcpy(out, pixel, 3);
+  const std::size_t row_bytes = std::size_t(rect.width()) * 3;
+  std::uint8_t* first = canvas.pixels + std::ptrdiff_t(rect.top) * canvas.stride + std::ptrdiff_t(rect.left) * 3;
+  std::memcpy(first, pixel, 3);
+  // The pixel doubled along the first row, which is then copied down.
+  for (std::size_t done = 3; done < row_bytes;) {
+    const std::size_t copy = std::min(done, row_bytes - done);
+    std::memcpy(first + done, first, copy);
+    done += copy;
   }
+  for (int y = rect.top + 1; y < rect.bottom; ++y) {
+    std::memcpy(first + std::ptrdiff_t(y - rect.top) * canvas.stride, first, row_bytes);
+  }
+}
+
+// Fills `box` but for `hole`, which lies inside it and is painted over anyway.
+void FillAround(RgbBitmap& canvas, const PixelRect& box, const PixelRect& hole, Color color) {
+  FillRect(canvas, {box.left, box.top, box.right, hole.top}, color);
+  FillRect(canvas, {box.left, hole.top, hole.left, hole.bottom}, color);
+  FillRect(canvas, {hole.right, hole.top, box.right, hole.bottom}, color);
+  FillRect(canvas, {box.left, hole.bottom, box.right, box.bottom}, color);
 }
 
 std::string SizeText(PixelSize size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
@@ -64,8 +80,15 @@ bool RasterViewPainter::CanPaint(const View& view) const {
                           (frame.typ != 0 && frame.color != kClNone))) {
     return false;
   }
-  if (!picture->picture || picture->picture->empty()) return true;
-  return !JpegPictureSize(*picture->picture).empty() && !IsTruncatedJpeg(*picture->picture);
+  const std::shared_ptr<const std::string>& bytes = picture->picture;
+  if (!bytes || bytes->empty()) return true;
+  // Asked again for every band: the bytes are read through once per picture.
+  if (checked_address_ != bytes.get() || checked_.expired()) {
+    checked_ = bytes;
+    checked_address_ = bytes.get();
+    checked_jpeg_ = !JpegPictureSize(*bytes).empty() && !IsTruncatedJpeg(*bytes);
+  }
+  return checked_jpeg_;
 }
 
 void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
@@ -115,11 +138,13 @@ void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, doub
     if (FillsBox(view)) FillRect(canvas, box, view.color);
     return;
   }
-  // The picture is opaque: filling the whole box first leaves the fill only around it.
-  if (FillsBox(view)) FillRect(canvas, box, view.color);
-
+  // The picture is opaque: the fill shows only around it.
   const PixelRect drawn = pixels.Intersected(box).Intersected({0, 0, canvas.width, canvas.height});
-  if (drawn.empty()) return;
+  if (drawn.empty()) {
+    if (FillsBox(view)) FillRect(canvas, box, view.color);
+    return;
+  }
+  if (FillsBox(view)) FillAround(canvas, box, drawn, view.color);
   const PixelSize size{pixels.width(), pixels.height()};
   const Rows rows = PictureRows(picture, size, drawn.top - pixels.top, drawn.height());
   const std::size_t row_bytes = std::size_t(drawn.width()) * 3;

@@ -36,6 +36,11 @@ class RasterViewPainter : public ViewPainter {
   Rows PictureRows(const PictureView& view, PixelSize size, int first, int count);
   Rows KeepWhole(const PictureView& view, PixelSize size, int first);
 
+  // The last picture CanPaint looked at, and whether it is a whole JPEG.
+  mutable std::weak_ptr<const std::string> checked_;
+  mutable const std::string* checked_address_ = nullptr;
+  mutable bool checked_jpeg_ = false;
+
   JpegRowStream stream_;
   std::shared_ptr<const std::string> stream_bytes_;  // kept alive while libjpeg reads them
   PixelSize stream_size_;
