@@ -146,7 +146,12 @@ void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, doub
   }
   if (FillsBox(view)) FillAround(canvas, box, drawn, view.color);
   const PixelSize size{pixels.width(), pixels.height()};
-  const Rows rows = PictureRows(picture, size, drawn.top - pixels.top, drawn.height());
+  std::uint8_t* const at = canvas.pixels + std::ptrdiff_t(drawn.top) * canvas.stride + std::ptrdiff_t(drawn.left) * 3;
+  // Rows as wide as the picture are decoded straight into the canvas.
+  const bool whole_rows = drawn.left == pixels.left && drawn.right == pixels.right;
+  const Rows rows = PictureRows(picture, size, drawn.top - pixels.top, drawn.height(),
+                                whole_rows ? at : nullptr, canvas.stride);
+  if (!rows.first) return;
   const std::size_t row_bytes = std::size_t(drawn.width()) * 3;
   const std::size_t skip = std::size_t(drawn.left - pixels.left) * 3;
   for (int y = drawn.top; y < drawn.bottom; ++y) {
@@ -156,7 +161,8 @@ void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, doub
 }
 
 RasterViewPainter::Rows RasterViewPainter::PictureRows(const PictureView& view, PixelSize size, int first,
-                                                       int count) {
+                                                       int count, std::uint8_t* direct,
+                                                       std::ptrdiff_t direct_stride) {
   const std::shared_ptr<const std::string>& bytes = view.picture;
   const std::size_t row_bytes = std::size_t(size.width) * 3;
   auto same = [&](const std::weak_ptr<const std::string>& source, const std::string* address, PixelSize at) {
@@ -181,7 +187,7 @@ RasterViewPainter::Rows RasterViewPainter::PictureRows(const PictureView& view, 
     streamed_address_ = bytes.get();
     streamed_size_ = size;
   }
-  const std::size_t wanted = row_bytes * std::size_t(count);
+  const std::size_t wanted = row_bytes * std::size_t(direct ? 1 : count);
   if (wanted > band_bytes_) {
     band_.reset();
     band_bytes_ = 0;
@@ -190,9 +196,13 @@ RasterViewPainter::Rows RasterViewPainter::PictureRows(const PictureView& view, 
   }
   bool read = true;
   while (read && stream_.next_row() < first) read = stream_.Read(band_.get(), 0, 1);
-  if (read) read = stream_.Read(band_.get(), static_cast<std::ptrdiff_t>(row_bytes), count);
+  if (read) {
+    read = direct ? stream_.Read(direct, direct_stride, count)
+                  : stream_.Read(band_.get(), static_cast<std::ptrdiff_t>(row_bytes), count);
+  }
   if (!stream_.is_open()) stream_bytes_.reset();
   if (!read) throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be decoded");
+  if (direct) return {};
   return {band_.get(), static_cast<std::ptrdiff_t>(row_bytes)};
 }
 

@@ -33,7 +33,10 @@ class RasterViewPainter : public ViewPainter {
  private:
   struct Rows;
   // Rows [first, first + count) of the view's picture at `size`, 3 bytes a pixel.
-  Rows PictureRows(const PictureView& view, PixelSize size, int first, int count);
+  // When streamed and `direct` is given, they are decoded into `direct`,
+  // `direct_stride` bytes apart, and no rows are returned.
+  Rows PictureRows(const PictureView& view, PixelSize size, int first, int count, std::uint8_t* direct,
+                   std::ptrdiff_t direct_stride);
   Rows KeepWhole(const PictureView& view, PixelSize size, int first);
 
   // The last picture CanPaint looked at, and whether it is a whole JPEG.
