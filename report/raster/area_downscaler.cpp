@@ -1,6 +1,7 @@
 #include "report/raster/area_downscaler.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -186,7 +187,7 @@ AreaDownscaler::AreaDownscaler(int from_width, int from_height, int to_width, in
 }
 
 // Blocks for the leading sums whose source bytes lie in 16-byte windows
-// inside the row. A reduction by less than two always fits (four sums reach
+// inside the row. A reduction by two or less always fits (four sums reach
 // at most two output pixels, so 15 bytes); only the row's end is left to the
 // portable loop.
 void AreaDownscaler::PlanTapBlocks(int from_width) {
@@ -233,7 +234,9 @@ void AreaDownscaler::ReduceRow(const std::uint8_t* row, int pixel_bytes, std::ui
   std::size_t done = 0;
 #ifdef KX_AREA_AVX2
   if (!blocks_.empty()) {
-    static_assert(sizeof(TapBlock) == 128);
+    // The vector loop reads a block as four 32-byte rows in this order.
+    static_assert(offsetof(TapBlock, third_pick) == 32 && offsetof(TapBlock, pair_weight) == 64 &&
+                  offsetof(TapBlock, third_weight) == 96 && sizeof(TapBlock) == 128);
     ReduceBlocksAvx2(row, blocks_.data(), windows_.data(), blocks_.size(), sums);
     done = blocks_.size() * 8;
   }
