@@ -2,7 +2,8 @@
 // (3000 x 2250 artwork drawn at 2872 x 2154) and at the screen's (after the
 // decoder's 3/8 DCT reduction, 1125 x 844 to 957 x 718): a whole picture's
 // source rows reduced across, then every output row composed, as the JPEG
-// stream does it.
+// stream does it. The last argument: 0 the fastest loops this processor runs,
+// 1 the portable ones.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,8 @@ void BM_ReducePicture(benchmark::State& state) {
   const int to_width = static_cast<int>(state.range(2));
   const int to_height = static_cast<int>(state.range(3));
   const int pixel_bytes = static_cast<int>(state.range(4));
-  const AreaDownscaler scaler(from_width, from_height, to_width, to_height);
+  const auto kernel = state.range(5) == 0 ? AreaDownscaler::Kernel::kFastest : AreaDownscaler::Kernel::kPortable;
+  const AreaDownscaler scaler(from_width, from_height, to_width, to_height, kernel);
   std::vector<std::uint8_t> row(std::size_t(from_width) * 3);
   for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(i * 37 + i / 7);
   const std::size_t reduced_row = std::size_t(to_width) * 3;
@@ -40,10 +42,9 @@ void BM_ReducePicture(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t{to_width} * to_height);
 }
 BENCHMARK(BM_ReducePicture)
-    ->Args({3000, 2250, 2872, 2154, 3})
-    ->Args({3000, 2250, 2872, 2154, 4})
-    ->Args({1125, 844, 957, 718, 3})
-    ->Args({640, 480, 37, 29, 3})
+    ->ArgsProduct({{3000}, {2250}, {2872}, {2154}, {3, 4}, {0, 1}})
+    ->ArgsProduct({{1125}, {844}, {957}, {718}, {3}, {0, 1}})
+    ->ArgsProduct({{640}, {480}, {37}, {29}, {3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,10 +13,14 @@ namespace kx::report::raster {
 
 class AreaDownscaler {
  public:
+  // Which loops do the work: the fastest this processor runs, or the portable
+  // ones. Both give the same bytes; tests hold them side by side.
+  enum class Kernel { kFastest, kPortable };
+
   // Only for a real reduction on both axes: 0 < to < from, sides below 32768.
   static bool Applies(int from_width, int from_height, int to_width, int to_height);
 
-  AreaDownscaler(int from_width, int from_height, int to_width, int to_height);
+  AreaDownscaler(int from_width, int from_height, int to_width, int to_height, Kernel kernel = Kernel::kFastest);
 
   int to_width() const { return to_width_; }
   int to_height() const { return to_height_; }
@@ -25,6 +29,8 @@ class AreaDownscaler {
   int last_row(int y) const { return rows_[static_cast<std::size_t>(y)].last; }
   // The most source rows one output row covers.
   int max_rows() const { return max_rows_; }
+  // Whether this processor's vector loops do the work.
+  bool vectorised() const { return avx2_; }
 
   // One source row of from_width pixels, `pixel_bytes` apart with R, G, B first,
   // reduced across into 3 * to_width sums.
@@ -58,15 +64,33 @@ class AreaDownscaler {
     std::uint32_t at[3];
     std::uint32_t weight[3];
   };
+  // Eight sums of the reduced row, 3 * to_width of them counted channel by
+  // channel, made by the vector loop from two 16-byte windows of the source
+  // row, one per half: byte shuffles pick each sum's first two source bytes
+  // (as 16-bit numbers) and its third, and multiply-adds of 16-bit pairs weigh
+  // them. The third is zero-weighted where a column covers two.
+  struct alignas(32) TapBlock {
+    std::uint8_t pair_pick[32];
+    std::uint8_t third_pick[32];
+    std::int16_t pair_weight[16];
+    std::int16_t third_weight[16];
+  };
+  void PlanTapBlocks(int from_width);
+  void ReduceFewTaps(const std::uint8_t* row, std::size_t from, std::uint32_t* sums) const;
+  void ReduceManyTaps(const std::uint8_t* row, int pixel_bytes, std::uint32_t* sums) const;
   void ComposeMany(const std::uint32_t* const* rows, int count, const Weights& w, std::uint8_t* out,
                    int pixel_bytes) const;
 
   int to_width_;
   int to_height_;
+  bool avx2_ = false;
   mutable std::vector<std::uint32_t> sums_;
+  mutable std::vector<std::uint8_t> bytes_;  // an output row's R, G, B before 4-byte pixels are made of it
   std::vector<Weights> columns_;
   std::vector<Weights> rows_;
   std::vector<Taps> taps_;  // for 3-byte source pixels; empty when a column covers more than three
+  std::vector<TapBlock> blocks_;         // the leading sums the vector loop makes, eight per block
+  std::vector<std::uint32_t> windows_;   // where each block's two 16-byte windows start in the row
   int max_rows_ = 0;
 };
 
