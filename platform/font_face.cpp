@@ -305,7 +305,16 @@ int FontFace::glyph_count() const { return impl_->glyph_count; }
 std::vector<std::uint8_t> FontFace::FileData() const {
   std::ifstream in(impl_->path, std::ios::binary);
   if (!in) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In large blocks: a font file is read whole for every document that embeds it.
+  std::vector<std::uint8_t> data;
+  constexpr std::size_t kBlock = 256 * 1024;
+  for (;;) {
+    const std::size_t used = data.size();
+    data.resize(used + kBlock);
+    in.read(reinterpret_cast<char*>(data.data() + used), static_cast<std::streamsize>(kBlock));
+    data.resize(used + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
   return data;
 }
