@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QResource>
 #include <QString>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,11 @@ namespace {
 using nlohmann::json;
 
 QByteArray ReadResource(const QString& path, const std::string& source_name) {
+  // A resource built in uncompressed is read where it lies, not copied first.
+  const QResource resource(path);
+  if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     throw report::ReportFileError(source_name + ": '" + path.toStdString() + "' cannot be read");
