@@ -66,6 +66,10 @@ std::string PixelsText(Real v) {
   return text;
 }
 
+// Bands handed to the encode thread and not yet encoded. More than one lets
+// either thread run ahead for a while when the other is held up.
+constexpr int kBandsInFlight = 2;
+
 // -1: not set, the machine decides.
 std::atomic<int> encode_thread_default{-1};
 
@@ -110,17 +114,17 @@ void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view,
   const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
   const int band = band_rows_ > 0 ? std::min(band_rows_, height) : height;
   const std::size_t band_bytes = stride * std::size_t(band);
-  // Two bands when a second thread encodes one while the other is painted.
+  // With a second thread: the bands being encoded and the one being painted.
   const bool overlap = band_rows_ > 0 && encode_on_second_thread_ && band < height;
+  int buffer_count = 1;
 
   std::unique_ptr<std::uint8_t[]> whole;  // the reference mode's bitmap lives for this call only
   std::uint8_t* memory = nullptr;
-  bool two_bands = false;
   if (band_rows_ <= 0) {
     whole.reset(new (std::nothrow) std::uint8_t[band_bytes]);
     memory = whole.get();
-  } else if (overlap && (memory = BandMemory(2 * band_bytes)) != nullptr) {
-    two_bands = true;
+  } else if (overlap && (memory = BandMemory(std::size_t(kBandsInFlight + 1) * band_bytes)) != nullptr) {
+    buffer_count = kBandsInFlight + 1;
   } else {
     memory = BandMemory(band_bytes);
   }
@@ -134,19 +138,19 @@ void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view,
   // Declared after the encoder: an error on either side stops and joins the
   // thread before the encoder goes.
   std::optional<JpegEncodeThread> encode_thread;
-  if (two_bands) {
+  if (buffer_count > 1) {
     try {
-      encode_thread.emplace(encoder);
+      encode_thread.emplace(encoder, buffer_count - 1);
     } catch (const std::system_error&) {
       // No thread to be had: the bands are encoded here, one after the other.
+      buffer_count = 1;
     }
   }
-  std::uint8_t* const buffers[2] = {memory, encode_thread ? memory + band_bytes : memory};
   int next = 0;
   for (int top = 0; top < height; top += band) {
     const int rows = std::min(band, height - top);
-    std::uint8_t* rows_memory = buffers[next];
-    next ^= 1;
+    std::uint8_t* rows_memory = memory + std::size_t(next) * band_bytes;
+    next = (next + 1) % buffer_count;
     report::RgbBitmap bitmap{width, rows, static_cast<int>(stride), rows_memory};
     PaintBand(painter, view, bitmap, scale, offset_x, offset_y - top);
     if (encode_thread) {

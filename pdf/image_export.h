@@ -38,7 +38,7 @@ inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
 // JPEG is the one of the whole bitmap, byte for byte). A painter that fails part
 // way fails at the same point in every band, so each band keeps what the whole
 // bitmap would have kept.
-inline constexpr int kDefaultBandRows = 32;
+inline constexpr int kDefaultBandRows = 16;
 
 // Whether exporters made from now on encode each band on a second thread while
 // the next band is painted. On by default when the machine has more than one

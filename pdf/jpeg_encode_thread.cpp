@@ -1,10 +1,12 @@
 #include "pdf/jpeg_encode_thread.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kx::pdf {
 
-JpegEncodeThread::JpegEncodeThread(JpegEncoder& encoder) : encoder_(encoder), thread_([this] { Run(); }) {}
+JpegEncodeThread::JpegEncodeThread(JpegEncoder& encoder, int in_flight)
+    : encoder_(encoder), in_flight_(static_cast<std::size_t>(std::max(1, in_flight))), thread_([this] { Run(); }) {}
 
 JpegEncodeThread::~JpegEncodeThread() {
   if (!thread_.joinable()) return;
@@ -12,60 +14,54 @@ JpegEncodeThread::~JpegEncodeThread() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
 }
 
 void JpegEncodeThread::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return pending_ || stop_; });
+    work_.wait(lock, [this] { return !bands_.empty() || stop_; });
     if (stop_) return;
-    if (!error_) {
-      const std::uint8_t* first_row = first_row_;
-      const int rows = rows_;
-      const std::ptrdiff_t stride = stride_;
-      lock.unlock();
-      std::exception_ptr error;
-      try {
-        encoder_.WriteRows(first_row, rows, stride);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      lock.lock();
-      error_ = std::move(error);
+    const Band band = bands_.front();
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      encoder_.WriteRows(band.first_row, band.rows, band.stride);
+    } catch (...) {
+      error = std::current_exception();
     }
-    pending_ = false;
-    changed_.notify_all();
+    lock.lock();
+    if (error) {
+      // The bands after a failed one are not encoded.
+      error_ = std::move(error);
+      bands_.clear();
+    } else {
+      bands_.pop_front();
+    }
+    room_.notify_one();
   }
-}
-
-void JpegEncodeThread::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  changed_.wait(lock, [this] { return !pending_; });
-  if (error_) std::rethrow_exception(error_);
 }
 
 void JpegEncodeThread::Encode(const std::uint8_t* first_row, int rows, std::ptrdiff_t stride) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    WaitIdle(lock);
-    first_row_ = first_row;
-    rows_ = rows;
-    stride_ = stride;
-    pending_ = true;
+    room_.wait(lock, [this] { return bands_.size() < in_flight_ || error_; });
+    if (error_) std::rethrow_exception(error_);
+    bands_.push_back(Band{first_row, rows, stride});
   }
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 void JpegEncodeThread::Close() {
   std::exception_ptr error;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
+    room_.wait(lock, [this] { return bands_.empty(); });
     stop_ = true;
     error = error_;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
   if (error) std::rethrow_exception(error);
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf/jpeg_encode_thread.h"
@@ -174,6 +175,16 @@ TEST_F(EncodeThreadExportTest, PainterOutOfMemoryPartWayFailsTheExportAndLeavesN
   EXPECT_TRUE(again.images == Export(false, 16).images);
 }
 
+TEST(EncodeThreadDefaultTest, FollowsTheCoresUntilAProgramSetsIt) {
+  const bool machine = std::thread::hardware_concurrency() > 1;
+  EXPECT_EQ(EncodeOnSecondThreadByDefault(), machine);  // nothing in this program sets it before
+  EXPECT_EQ(PdfExport().images().encode_on_second_thread(), machine);
+  SetEncodeOnSecondThreadByDefault(!machine);
+  EXPECT_EQ(PdfExport().images().encode_on_second_thread(), !machine);
+  SetEncodeOnSecondThreadByDefault(machine);
+  EXPECT_EQ(PdfExport().images().encode_on_second_thread(), machine);
+}
+
 // ---- the encode thread on its own ---------------------------------------------------
 
 std::vector<std::uint8_t> Gray(int width, int rows) { return std::vector<std::uint8_t>(std::size_t(width) * 3 * rows, 128); }
@@ -199,7 +210,7 @@ TEST(JpegEncodeThreadTest, EncoderErrorReachesTheCallerWithTheSameMessage) {
   {
     JpegBuffer buffer;
     JpegEncoder encoder(buffer);
-    JpegEncodeThread thread(encoder);
+    JpegEncodeThread thread(encoder, 1);
     EXPECT_EQ(ThreadCount(), threads_before + 1);
     thread.Encode(rows.data(), 8, 48);  // fails on the thread
     // The next band, or the close, gives the error.
@@ -216,14 +227,16 @@ TEST(JpegEncodeThreadTest, DroppedWithABandInHandStopsAndJoins) {
   JpegEncoder encoder(buffer);
   encoder.Start(64, 64, 90);
   {
-    JpegEncodeThread thread(encoder);
+    JpegEncodeThread thread(encoder, 1);
     thread.Encode(rows.data(), 16, 64 * 3);
     thread.Encode(rows.data(), 16, 64 * 3);
   }  // as when painting throws: no Close
   EXPECT_EQ(ThreadCount(), threads_before);
 }
 
-TEST(JpegEncodeThreadTest, SameStreamAsOneThread) {
+class JpegEncodeThreadDepthTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JpegEncodeThreadDepthTest, SameStreamAsOneThread) {
   auto encode = [](bool threaded) {
     std::vector<std::uint8_t> rows(std::size_t(40) * 3 * 30);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 7 + i / 120);
@@ -231,7 +244,7 @@ TEST(JpegEncodeThreadTest, SameStreamAsOneThread) {
     JpegEncoder encoder(buffer);
     encoder.Start(40, 90, 90);
     std::optional<JpegEncodeThread> thread;
-    if (threaded) thread.emplace(encoder);
+    if (threaded) thread.emplace(encoder, GetParam());
     for (int band = 0; band < 3; ++band) {
       if (thread) {
         thread->Encode(rows.data() + 120 * band, 30 - band, 120);
@@ -249,6 +262,9 @@ TEST(JpegEncodeThreadTest, SameStreamAsOneThread) {
   EXPECT_EQ(one.substr(0, 2), "\xFF\xD8");
   EXPECT_TRUE(encode(true) == one);
 }
+
+// Bands in flight: one (two buffers), a few, more than there are bands.
+INSTANTIATE_TEST_SUITE_P(InFlight, JpegEncodeThreadDepthTest, ::testing::Values(1, 2, 5));
 
 }  // namespace
 }  // namespace kx::pdf
