@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/image_export.h"
+
 namespace kx::app {
 
 namespace {
@@ -211,6 +213,9 @@ int AvailableCores() {
 void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& next,
                   const std::function<std::string(const BatchTask&)>& write,
                   const std::function<void(const BatchTask&, const std::string& error)>& done) {
+  // A batch keeps its cores busy with whole certificates (or was asked for one
+  // job): a second thread in each would only compete with them.
+  pdf::SetEncodeOnSecondThreadByDefault(false);
   std::vector<Worker> workers;
   NoSigpipe no_sigpipe;
   for (int j = 0; j < jobs && jobs > 1; ++j) {
