@@ -6,14 +6,13 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "app/qt_messages.h"
+
 namespace kx::app {
 
 // Chooses the offscreen platform unless QT_QPA_PLATFORM says otherwise, silences
 // Qt's debug, info and warning messages, and makes the application object.
 std::unique_ptr<QGuiApplication> MakeHeadlessQt(char* program_name);
-
-// Only the silencing, for a program that makes its application object later or never.
-void SilenceQtMessages();
 
 // For a program that needs Qt's platform layer only to paint text with QFont
 // into a bitmap: makes the application object as MakeHeadlessQt does on the

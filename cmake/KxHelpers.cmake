@@ -33,5 +33,7 @@ function(kx_add_test_folder name dir)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    # Case names, not the bytes of a parameter struct, in the test list.
+    NO_PRETTY_VALUES)
 endfunction()

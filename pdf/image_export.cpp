@@ -103,6 +103,8 @@ void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, 
   } catch (const std::bad_alloc&) {
     // A blank image would pass for a painted one: lack of memory fails the export.
     throw PdfError("Not enough memory to paint view \"" + view.name + "\"");
+  } catch (const report::ViewPaintError& e) {
+    throw PdfError(e.what());  // the painter says it left the view out
   } catch (...) {
     // A view that fails to paint keeps what it painted; the image is still written.
   }

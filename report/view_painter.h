@@ -3,6 +3,7 @@
 // the painting layer implements this on top of its canvas.
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "report/report_object.h"
@@ -19,6 +20,13 @@ struct RgbBitmap {
 
 struct RealBounds {
   double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A painter that cannot draw a view raises this: the export then fails rather
+// than write a bitmap that silently leaves the view out.
+class ViewPaintError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class ViewPainter {

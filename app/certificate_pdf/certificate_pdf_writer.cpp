@@ -5,14 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/certificate_pdf/qt_gui_on_demand.h"
 #include "app/page_list.h"
 #include "certificate/certificate_fill.h"
-#include "certificate/certificate_painter.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
 #include "platform/text_conversion.h"
-#include "report/render/memo_text_painter.h"
 #include "report/report_exporter.h"
 
 namespace kx::app {
@@ -20,16 +17,7 @@ namespace kx::app {
 CertificatePdfWriter::CertificatePdfWriter() : CertificatePdfWriter(certificate::LoadCertificateTemplate()) {}
 
 CertificatePdfWriter::CertificatePdfWriter(certificate::CertificateTemplate loaded)
-    : template_(std::move(loaded)),
-      painter_(certificate::MakeCertificatePainter()),
-      settings_(DialogStartSettings(*template_.report)) {
-  // Text painted into a bitmap needs Qt's fonts, which need a QGuiApplication.
-  painter_->set_memo_text_painter([](QPainter& painter, const report::MemoView& memo, const QRectF& box,
-                                     double scale_x, double scale_y) {
-    EnsureQtGui();
-    report::render::PaintMemoText(painter, memo, box, scale_x, scale_y);
-  });
-}
+    : template_(std::move(loaded)), settings_(DialogStartSettings(*template_.report)) {}
 
 CertificatePdfWriter::~CertificatePdfWriter() = default;
 
@@ -59,7 +47,7 @@ std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, cons
     pdf::PdfExport exporter;
     certificate::ApplyStoredSettings(exporter);
     exporter.settings() = settings_;
-    exporter.painter = painter_.get();
+    exporter.painter = &painter_;
     // The settings above already are what the dialogs would have confirmed.
     exporter.filter().show_dialog = false;
     exporter.filter().show_progress = false;

@@ -11,14 +11,14 @@
 
 #include "certificate/certificate_template.h"
 #include "pdf/pdf_export_settings.h"
-#include "report/render/qt_view_painter.h"
+#include "report/raster/raster_view_painter.h"
 
 namespace kx::app {
 
 class CertificatePdfWriter {
  public:
-  // Starts from DialogStartSettings of the template. Makes a QGuiApplication when it
-  // first paints text into a bitmap and there is none.
+  // Starts from DialogStartSettings of the template. The certificate's page bitmap
+  // holds only its picture, which is painted without Qt Gui: its texts are PDF text.
   CertificatePdfWriter();
   // The same with a template already loaded (loading copies the artwork's bytes).
   explicit CertificatePdfWriter(certificate::CertificateTemplate loaded);
@@ -46,7 +46,7 @@ class CertificatePdfWriter {
 
  private:
   certificate::CertificateTemplate template_;
-  std::unique_ptr<report::render::QtViewPainter> painter_;
+  report::raster::RasterViewPainter painter_;
   pdf::PdfExportSettings settings_;
   std::string page_numbers_;
 };

@@ -26,7 +26,7 @@
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/certificate_pdf/free_file_name.h"
 #include "app/command_line_run.h"
-#include "app/headless_qt.h"
+#include "app/qt_messages.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
@@ -253,8 +253,9 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No QGuiApplication here: no window is ever shown, and images are painted
-  // without one (see qt_gui_on_demand.h). Qt's own chatter stays off stderr.
+  // No Qt Gui here at all: no window is ever shown, and the certificate's picture
+  // is painted without Qt (see certificate_pdf_writer.h). Qt's own chatter stays
+  // off stderr.
   kx::app::SilenceQtMessages();
   CLI::App app{
       "Writes Kestrolux certificates as PDF documents without a window.\n\n"

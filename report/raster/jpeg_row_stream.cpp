@@ -90,6 +90,16 @@ bool Finish(Decompress& d) {
 
 }  // namespace
 
+bool IsTruncatedJpeg(std::string_view bytes) {
+  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xD8) {
+    return false;
+  }
+  const auto scan = bytes.rfind("\xFF\xDA");
+  if (scan == std::string_view::npos) return true;
+  return bytes.find("\xFF\xD9", scan) == std::string_view::npos;
+}
+
 PixelSize JpegPictureSize(std::string_view bytes) {
   if (!IsJpeg(bytes)) return {};
   Decompress d;

@@ -54,6 +54,12 @@ class JpegRowStream {
   std::unique_ptr<State> state_;
 };
 
+// A JPEG cut short still decodes (the missing rows come out grey), yet it is a
+// picture that cannot be decoded: its entropy data never reaches the end marker.
+// Entropy data cannot hold FF D9, so the end marker after the last scan marker
+// tells a complete picture.
+bool IsTruncatedJpeg(std::string_view bytes);
+
 // The size in the JPEG header, or an empty size when the bytes are not a JPEG
 // libjpeg can read the header of.
 PixelSize JpegPictureSize(std::string_view bytes);

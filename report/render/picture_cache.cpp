@@ -24,20 +24,6 @@ bool SameSource(const std::weak_ptr<const std::string>& cached, const std::strin
   return address == bytes.get() && !cached.expired();
 }
 
-// A JPEG cut short still decodes (the missing rows come out grey), yet it is a
-// picture that cannot be decoded: its entropy data never reaches the end marker.
-// Entropy data cannot hold FF D9, so the end marker after the last scan marker
-// tells a complete picture.
-bool IsTruncatedJpeg(const std::string& bytes) {
-  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-      static_cast<unsigned char>(bytes[1]) != 0xD8) {
-    return false;
-  }
-  const auto scan = bytes.rfind("\xFF\xDA");
-  if (scan == std::string::npos) return true;
-  return bytes.find("\xFF\xD9", scan) == std::string::npos;
-}
-
 QSize ReadNaturalSize(const std::string& bytes) {
   // A JPEG's header is read without loading an image plugin.
   const QSize jpeg = JpegPictureSize(bytes);
@@ -134,7 +120,7 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
     }
   }
 
-  if (IsTruncatedJpeg(*bytes)) {
+  if (raster::IsTruncatedJpeg(*bytes)) {
     entries_.push_front(
         Entry{bytes, bytes.get(), ReadNaturalSize(*bytes), size, format, QImage(), PictureFailure::kUndecodable});
     why = PictureFailure::kUndecodable;
@@ -199,7 +185,7 @@ PictureCache::Rows PictureCache::ScaledRows(const std::shared_ptr<const std::str
     });
     if (seen != streamed_.end() && rows == 0 && !seen->failed) return {true, QImage()};
     raster::PixelFormat pixel_format;
-    if (seen != streamed_.end() || IsTruncatedJpeg(*bytes) || !ToPixelFormat(format, pixel_format) ||
+    if (seen != streamed_.end() || raster::IsTruncatedJpeg(*bytes) || !ToPixelFormat(format, pixel_format) ||
         !stream_.Open(*bytes, {size.width(), size.height()}, pixel_format)) {
       stream_bytes_.reset();
       return part(Scaled(bytes, size, format));

@@ -1,0 +1,226 @@
+#include "report/raster/raster_view_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "report/color.h"
+
+namespace kx::report::raster {
+
+namespace {
+
+// A rectangle of whole pixels; right and bottom are one past the last pixel.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  PixelRect Intersected(const PixelRect& o) const {
+    return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+  }
+  PixelRect Shifted(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+};
+
+// The whole pixels a box of real coordinates covers, its edges rounded to the
+// nearest pixel edge one by one, as the QPainter road snaps its boxes.
+PixelRect Snap(double left, double top, double width, double height) {
+  return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+          static_cast<int>(std::lround(left + width)), static_cast<int>(std::lround(top + height))};
+}
+
+bool FillsBox(const View& view) { return view.color != kClNone && view.brush_style == BrushStyle::kSolid; }
+
+void FillRect(RgbBitmap& canvas, PixelRect rect, Color color) {
+  rect = rect.Intersected({0, 0, canvas.width, canvas.height});
+  if (rect.empty()) return;
+  const std::uint32_t rgb = ColorToRgb(color);
+  const std::uint8_t pixel[3] = {RedOf(rgb), GreenOf(rgb), BlueOf(rgb)};
+  const std::size_t row_bytes = std::size_t(rect.width()) * 3;
+  std::uint8_t* first = canvas.pixels + std::ptrdiff_t(rect.top) * canvas.stride + std::ptrdiff_t(rect.left) * 3;
+  std::memcpy(first, pixel, 3);
+  // The pixel doubled along the first row, which is then copied down.
+  for (std::size_t done = 3; done < row_bytes;) {
+    const std::size_t copy = std::min(done, row_bytes - done);
+    std::memcpy(first + done, first, copy);
+    done += copy;
+  }
+  for (int y = rect.top + 1; y < rect.bottom; ++y) {
+    std::memcpy(first + std::ptrdiff_t(y - rect.top) * canvas.stride, first, row_bytes);
+  }
+}
+
+// Fills `box` but for `hole`, which lies inside it and is painted over anyway.
+void FillAround(RgbBitmap& canvas, const PixelRect& box, const PixelRect& hole, Color color) {
+  FillRect(canvas, {box.left, box.top, box.right, hole.top}, color);
+  FillRect(canvas, {box.left, hole.top, hole.left, hole.bottom}, color);
+  FillRect(canvas, {hole.right, hole.top, box.right, hole.bottom}, color);
+  FillRect(canvas, {box.left, hole.bottom, box.right, box.bottom}, color);
+}
+
+std::string SizeText(PixelSize size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
+
+}  // namespace
+
+struct RasterViewPainter::Rows {
+  const std::uint8_t* first = nullptr;
+  std::ptrdiff_t stride = 0;
+};
+
+RasterViewPainter::RasterViewPainter() = default;
+RasterViewPainter::~RasterViewPainter() = default;
+
+bool RasterViewPainter::CanPaint(const View& view) const {
+  const auto* picture = dynamic_cast<const PictureView*>(&view);
+  if (!picture) return false;
+  if (view.color != kClNone && !IsSolidOrClear(view.brush_style)) return false;
+  const Frame& frame = view.frame;
+  if (frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||
+                          (frame.typ != 0 && frame.color != kClNone))) {
+    return false;
+  }
+  const std::shared_ptr<const std::string>& bytes = picture->picture;
+  if (!bytes || bytes->empty()) return true;
+  // Asked again for every band: the bytes are read through once per picture.
+  if (checked_address_ != bytes.get() || checked_.expired()) {
+    checked_ = bytes;
+    checked_address_ = bytes.get();
+    checked_jpeg_ = !JpegPictureSize(*bytes).empty() && !IsTruncatedJpeg(*bytes);
+  }
+  return checked_jpeg_;
+}
+
+void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                             double offset_y) {
+  if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
+  if (!CanPaint(view)) throw ViewPaintError("View \"" + view.name + "\" cannot be painted without Qt");
+  const auto& picture = static_cast<const PictureView&>(view);
+
+  // Whole pixels of the offset move the canvas; the rest stays in the boxes.
+  const double whole_x = std::floor(offset_x);
+  const double whole_y = std::floor(offset_y);
+  const int shift_x = static_cast<int>(whole_x);
+  const int shift_y = static_cast<int>(whole_y);
+  const double box_left = view.abs_left * scale_x + (offset_x - whole_x);
+  const double box_top = view.abs_top * scale_y + (offset_y - whole_y);
+  const double box_width = view.width * scale_x;
+  const double box_height = view.height * scale_y;
+  const PixelRect box = Snap(box_left, box_top, box_width, box_height).Shifted(shift_x, shift_y);
+
+  const bool has_bytes = picture.picture && !picture.picture->empty();
+  const PixelSize natural = has_bytes ? JpegPictureSize(*picture.picture) : PixelSize{};
+  if (natural.empty()) {
+    if (FillsBox(view)) FillRect(canvas, box, view.color);
+    return;
+  }
+
+  // The drawn size in report pixels first; a picture's pixel is one report pixel.
+  double w = natural.width, h = natural.height;
+  if (picture.stretched) {
+    if (picture.keep_aspect_ratio) {
+      const double factor = std::min(view.width / w, view.height / h);
+      w *= factor;
+      h *= factor;
+    } else {
+      w = view.width;
+      h = view.height;
+    }
+  }
+  double left = box_left, top = box_top;
+  const double width = w * scale_x, height = h * scale_y;
+  if (picture.center) {
+    left = (box_left + box_width / 2) - width / 2;
+    top = (box_top + box_height / 2) - height / 2;
+  }
+  const PixelRect pixels = Snap(left, top, width, height).Shifted(shift_x, shift_y);
+  if (pixels.empty()) {
+    if (FillsBox(view)) FillRect(canvas, box, view.color);
+    return;
+  }
+  // The picture is opaque: the fill shows only around it.
+  const PixelRect drawn = pixels.Intersected(box).Intersected({0, 0, canvas.width, canvas.height});
+  if (drawn.empty()) {
+    if (FillsBox(view)) FillRect(canvas, box, view.color);
+    return;
+  }
+  if (FillsBox(view)) FillAround(canvas, box, drawn, view.color);
+  const PixelSize size{pixels.width(), pixels.height()};
+  std::uint8_t* const at = canvas.pixels + std::ptrdiff_t(drawn.top) * canvas.stride + std::ptrdiff_t(drawn.left) * 3;
+  // Rows as wide as the picture are decoded straight into the canvas.
+  const bool whole_rows = drawn.left == pixels.left && drawn.right == pixels.right;
+  const Rows rows = PictureRows(picture, size, drawn.top - pixels.top, drawn.height(),
+                                whole_rows ? at : nullptr, canvas.stride);
+  if (!rows.first) return;
+  const std::size_t row_bytes = std::size_t(drawn.width()) * 3;
+  const std::size_t skip = std::size_t(drawn.left - pixels.left) * 3;
+  for (int y = drawn.top; y < drawn.bottom; ++y) {
+    std::memcpy(canvas.pixels + std::ptrdiff_t(y) * canvas.stride + std::ptrdiff_t(drawn.left) * 3,
+                rows.first + std::ptrdiff_t(y - drawn.top) * rows.stride + skip, row_bytes);
+  }
+}
+
+RasterViewPainter::Rows RasterViewPainter::PictureRows(const PictureView& view, PixelSize size, int first,
+                                                       int count, std::uint8_t* direct,
+                                                       std::ptrdiff_t direct_stride) {
+  const std::shared_ptr<const std::string>& bytes = view.picture;
+  const std::size_t row_bytes = std::size_t(size.width) * 3;
+  auto same = [&](const std::weak_ptr<const std::string>& source, const std::string* address, PixelSize at) {
+    return address == bytes.get() && !source.expired() && at == size;
+  };
+  if (kept_ && same(kept_source_, kept_address_, kept_size_)) {
+    return {kept_.get() + std::size_t(first) * row_bytes, static_cast<std::ptrdiff_t>(row_bytes)};
+  }
+
+  const bool streaming = stream_.is_open() && stream_bytes_ == bytes && stream_size_ == size;
+  if (!streaming || stream_.next_row() > first) {
+    stream_bytes_.reset();
+    if (same(streamed_, streamed_address_, streamed_size_)) return KeepWhole(view, size, first);
+    if (!stream_.Open(*bytes, size, PixelFormat::kRgb888)) {
+      throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be drawn at " + SizeText(size) +
+                           " pixels without Qt");
+    }
+    ++decodes_;
+    stream_bytes_ = bytes;
+    stream_size_ = size;
+    streamed_ = bytes;
+    streamed_address_ = bytes.get();
+    streamed_size_ = size;
+  }
+  const std::size_t wanted = row_bytes * std::size_t(direct ? 1 : count);
+  if (wanted > band_bytes_) {
+    band_.reset();
+    band_bytes_ = 0;
+    band_.reset(new std::uint8_t[wanted]);
+    band_bytes_ = wanted;
+  }
+  bool read = true;
+  while (read && stream_.next_row() < first) read = stream_.Read(band_.get(), 0, 1);
+  if (read) {
+    read = direct ? stream_.Read(direct, direct_stride, count)
+                  : stream_.Read(band_.get(), static_cast<std::ptrdiff_t>(row_bytes), count);
+  }
+  if (!stream_.is_open()) stream_bytes_.reset();
+  if (!read) throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be decoded");
+  if (direct) return {};
+  return {band_.get(), static_cast<std::ptrdiff_t>(row_bytes)};
+}
+
+RasterViewPainter::Rows RasterViewPainter::KeepWhole(const PictureView& view, PixelSize size, int first) {
+  const std::size_t row_bytes = std::size_t(size.width) * 3;
+  kept_.reset();
+  kept_address_ = nullptr;
+  kept_.reset(new std::uint8_t[row_bytes * std::size_t(size.height)]);
+  if (!stream_.Open(*view.picture, size, PixelFormat::kRgb888) ||
+      !stream_.Read(kept_.get(), static_cast<std::ptrdiff_t>(row_bytes), size.height)) {
+    kept_.reset();
+    throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be decoded");
+  }
+  ++decodes_;
+  kept_source_ = view.picture;
+  kept_address_ = view.picture.get();
+  kept_size_ = size;
+  return {kept_.get() + std::size_t(first) * row_bytes, static_cast<std::ptrdiff_t>(row_bytes)};
+}
+
+}  // namespace kx::report::raster

@@ -1,0 +1,152 @@
+// The raster painter against the QPainter road it stands in for: the same bytes
+// for every picture view it takes, band by band, and a clear refusal for every
+// view it does not.
+
+#include "report/raster/raster_view_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/render/qt_view_painter.h"
+#include "tests/report/render/artwork.h"
+#include "tests/support/case_name.h"
+
+namespace kx::report::raster {
+namespace {
+
+using render::QtViewPainter;
+using render::testing::Encode;
+using render::testing::MakeArtwork;
+
+std::shared_ptr<const std::string> Jpeg(int width, int height) {
+  return std::make_shared<const std::string>(Encode(MakeArtwork(QSize(width, height)), "jpeg"));
+}
+
+struct Case {
+  const char* name;
+  int picture_width, picture_height;
+  double left, top, width, height;
+  bool stretched, keep_aspect_ratio, center;
+  Color color;
+  BrushStyle brush;
+  double scale, offset_x, offset_y;
+  int bitmap_width, bitmap_height, band_rows;
+};
+
+// Paints `view` down a white bitmap a band at a time, as the PDF writer does.
+std::vector<std::uint8_t> PaintBands(ViewPainter& painter, View& view, const Case& c) {
+  const int stride = (c.bitmap_width * 3 + 3) & ~3;
+  std::vector<std::uint8_t> page(std::size_t(stride) * std::size_t(c.bitmap_height), 0xFF);
+  for (int top = 0; top < c.bitmap_height; top += c.band_rows) {
+    const int rows = std::min(c.band_rows, c.bitmap_height - top);
+    RgbBitmap band{c.bitmap_width, rows, stride, page.data() + std::size_t(top) * std::size_t(stride)};
+    painter.Draw(view, band, c.scale, c.scale, c.offset_x, c.offset_y - top);
+  }
+  return page;
+}
+
+class RasterPainterTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RasterPainterTest, PaintsTheBytesOfTheQPainterRoad) {
+  const Case& c = GetParam();
+  PictureView view;
+  view.name = "Picture";
+  if (c.picture_width > 0) view.picture = Jpeg(c.picture_width, c.picture_height);
+  view.abs_left = c.left;
+  view.abs_top = c.top;
+  view.width = c.width;
+  view.height = c.height;
+  view.stretched = c.stretched;
+  view.keep_aspect_ratio = c.keep_aspect_ratio;
+  view.center = c.center;
+  view.color = c.color;
+  view.brush_style = c.brush;
+  view.frame.width = 0;  // the writer strokes frames itself
+
+  QtViewPainter reference;
+  RasterViewPainter raster;
+  ASSERT_TRUE(raster.CanPaint(view));
+  const auto expected = PaintBands(reference, view, c);
+  // Three documents in a row: streamed, then decoded whole and kept, then kept.
+  for (int document = 0; document < 3; ++document) {
+    SCOPED_TRACE(document);
+    ASSERT_EQ(PaintBands(raster, view, c), expected);
+  }
+  if (c.picture_width > 0) {
+    EXPECT_EQ(raster.decodes(), 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, RasterPainterTest,
+    ::testing::Values(
+        // name, picture, box, stretched/aspect/center, fill, scale, offsets, bitmap, band rows
+        Case{"CertificateLike", 600, 450, 9.57, 10.43, 300, 71.8, true, true, false, kClWhite, BrushStyle::kSolid, 3,
+             -27.0, -30.0, 903, 217, 64},
+        Case{"ScreenResolutionOneBand", 600, 450, 9.57, 10.43, 300, 71.8, true, true, false, kClWhite,
+             BrushStyle::kSolid, 1, -9.0, -10.0, 302, 73, 1000},
+        Case{"CentredOnAColouredFill", 640, 400, 12.37, 20.61, 150.3, 97.7, true, true, true, kClLime,
+             BrushStyle::kSolid, 2.5, -7.3, -9.6, 420, 300, 37},
+        Case{"FractionalOffsetsClearBrush", 400, 300, 3.3, 4.4, 120.2, 80.9, true, false, false, kClRed,
+             BrushStyle::kClear, 2, -0.5, -0.25, 260, 180, 16},
+        Case{"UnstretchedCutByItsBox", 240, 180, 5, 6, 50, 40, false, true, false, kClYellow, BrushStyle::kSolid, 0.5,
+             0.0, 0.0, 40, 40, 7},
+        Case{"PictureReachesPastTheBitmap", 300, 300, -20.5, -10.25, 200, 200, true, true, true, kClNone,
+             BrushStyle::kSolid, 1.5, 0.0, 0.0, 200, 150, 25},
+        Case{"NoPictureOnlyTheFill", 0, 0, 10.6, 7.2, 80.3, 30.1, true, true, false, kClNavy, BrushStyle::kSolid, 3,
+             -1.5, -2.5, 300, 120, 50},
+        Case{"NoPictureNoFill", 0, 0, 10.6, 7.2, 80.3, 30.1, true, true, false, kClNone, BrushStyle::kSolid, 3, 0.0,
+             0.0, 300, 120, 50}),
+    test::CaseName());
+
+TEST(RasterPainterRefusalTest, ViewsItDoesNotTakeAreRefusedNotLeftOut) {
+  RasterViewPainter raster;
+  std::uint8_t pixels[3 * 8 * 8];
+  RgbBitmap bitmap{8, 8, 24, pixels};
+
+  MemoView memo;
+  memo.name = "Memo";
+  EXPECT_FALSE(raster.CanPaint(memo));
+  EXPECT_THROW(raster.Draw(memo, bitmap, 1, 1, 0, 0), ViewPaintError);
+
+  PictureView hatched;
+  hatched.brush_style = BrushStyle::kCross;
+  EXPECT_FALSE(raster.CanPaint(hatched));
+
+  PictureView framed;
+  framed.frame.typ = kFtAll;
+  framed.frame.width = 1;
+  EXPECT_FALSE(raster.CanPaint(framed));
+  framed.frame.width = 0;  // as the writer hands it over: its frame is stroked, not painted
+  EXPECT_TRUE(raster.CanPaint(framed));
+
+  PictureView png;
+  png.picture = std::make_shared<const std::string>(Encode(MakeArtwork(QSize(16, 16)), "png"));
+  EXPECT_FALSE(raster.CanPaint(png));
+
+  PictureView truncated;
+  const std::string whole = Encode(MakeArtwork(QSize(64, 64)), "jpeg");
+  truncated.picture = std::make_shared<const std::string>(whole.substr(0, whole.size() / 2));
+  EXPECT_FALSE(raster.CanPaint(truncated));
+
+  // An enlargement is the QPainter road's work: refused when drawn, with the size.
+  PictureView small;
+  small.name = "Small";
+  small.picture = Jpeg(4, 4);
+  small.width = small.height = 8;
+  ASSERT_TRUE(raster.CanPaint(small));
+  try {
+    raster.Draw(small, bitmap, 1, 1, 0, 0);
+    ADD_FAILURE() << "an enlargement was painted";
+  } catch (const ViewPaintError& e) {
+    EXPECT_STREQ(e.what(), "The picture of view \"Small\" cannot be drawn at 8 x 8 pixels without Qt");
+  }
+}
+
+}  // namespace
+}  // namespace kx::report::raster
