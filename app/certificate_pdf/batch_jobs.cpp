@@ -132,6 +132,9 @@ std::optional<Worker> Spawn(const std::function<std::string(const BatchTask&)>& 
       if (w.tasks >= 0) close(w.tasks);
       if (w.results >= 0) close(w.results);
     }
+    // The workers keep the cores busy with whole certificates: a second
+    // encode thread in each would only compete with them.
+    pdf::SetEncodeOnSecondThreadByDefault(false);
     WorkerMain(tasks[0], results[1], write);
   }
   close(tasks[0]);
@@ -213,9 +216,6 @@ int AvailableCores() {
 void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& next,
                   const std::function<std::string(const BatchTask&)>& write,
                   const std::function<void(const BatchTask&, const std::string& error)>& done) {
-  // A batch keeps its cores busy with whole certificates (or was asked for one
-  // job): a second thread in each would only compete with them.
-  pdf::SetEncodeOnSecondThreadByDefault(false);
   std::vector<Worker> workers;
   NoSigpipe no_sigpipe;
   for (int j = 0; j < jobs && jobs > 1; ++j) {
