@@ -1,13 +1,18 @@
 #include "pdf/image_export.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "pdf/box_texts.h"
 #include "pdf/document_writer.h"
+#include "pdf/jpeg_encode_thread.h"
 #include "pdf/object_sink.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
@@ -61,7 +66,22 @@ std::string PixelsText(Real v) {
   return text;
 }
 
+// Bands handed to the encode thread and not yet encoded. More than one lets
+// either thread run ahead for a while when the other is held up.
+constexpr int kBandsInFlight = 2;
+
+// -1: not set, the machine decides.
+std::atomic<int> encode_thread_default{-1};
+
 }  // namespace
+
+void SetEncodeOnSecondThreadByDefault(bool on) { encode_thread_default.store(on ? 1 : 0); }
+
+bool EncodeOnSecondThreadByDefault() {
+  const int set = encode_thread_default.load();
+  if (set >= 0) return set != 0;
+  return std::thread::hardware_concurrency() > 1;
+}
 
 std::uint8_t* ImageExporter::BandMemory(std::size_t bytes) {
   if (bytes > band_capacity_) {
@@ -74,20 +94,41 @@ std::uint8_t* ImageExporter::BandMemory(std::size_t bytes) {
   return band_.get();
 }
 
+void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, report::RgbBitmap& band,
+                              double scale, double offset_x, double offset_y) {
+  std::memset(band.pixels, 0xFF, std::size_t(band.stride) * std::size_t(band.height));  // a fresh bitmap is white
+  if (!painter) return;
+  try {
+    painter->Draw(view, band, scale, scale, offset_x, offset_y);
+  } catch (const std::bad_alloc&) {
+    // A blank image would pass for a painted one: lack of memory fails the export.
+    throw PdfError("Not enough memory to paint view \"" + view.name + "\"");
+  } catch (const report::ViewPaintError& e) {
+    throw PdfError(e.what());  // the painter says it left the view out
+  } catch (...) {
+    // A view that fails to paint keeps what it painted; the image is still written.
+  }
+}
+
 void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
                                double offset_x, double offset_y, int quality) {
   // Rows 4-byte aligned, as image libraries like them; the encoder reads 3 * width.
   const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
   const int band = band_rows_ > 0 ? std::min(band_rows_, height) : height;
   const std::size_t band_bytes = stride * std::size_t(band);
+  // With a second thread: the bands being encoded and the one being painted.
+  const bool overlap = band_rows_ > 0 && encode_on_second_thread_ && band < height;
+  int buffer_count = 1;
 
   std::unique_ptr<std::uint8_t[]> whole;  // the reference mode's bitmap lives for this call only
   std::uint8_t* memory = nullptr;
-  if (band_rows_ > 0) {
-    memory = BandMemory(band_bytes);
-  } else {
+  if (band_rows_ <= 0) {
     whole.reset(new (std::nothrow) std::uint8_t[band_bytes]);
     memory = whole.get();
+  } else if (overlap && (memory = BandMemory(std::size_t(kBandsInFlight + 1) * band_bytes)) != nullptr) {
+    buffer_count = kBandsInFlight + 1;
+  } else {
+    memory = BandMemory(band_bytes);
   }
   if (!memory) {
     throw PdfError("Not enough memory for an image of " + std::to_string(width) + " x " + std::to_string(height) +
@@ -96,24 +137,31 @@ void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view,
 
   JpegEncoder encoder(jpeg_);
   encoder.Start(width, height, quality);
+  // Declared after the encoder: an error on either side stops and joins the
+  // thread before the encoder goes.
+  std::optional<JpegEncodeThread> encode_thread;
+  if (buffer_count > 1) {
+    try {
+      encode_thread.emplace(encoder, buffer_count - 1);
+    } catch (const std::system_error&) {
+      // No thread to be had: the bands are encoded here, one after the other.
+      buffer_count = 1;
+    }
+  }
+  int next = 0;
   for (int top = 0; top < height; top += band) {
     const int rows = std::min(band, height - top);
-    std::memset(memory, 0xFF, stride * std::size_t(rows));  // a fresh bitmap is white
-    report::RgbBitmap bitmap{width, rows, static_cast<int>(stride), memory};
-    if (painter) {
-      try {
-        painter->Draw(view, bitmap, scale, scale, offset_x, offset_y - top);
-      } catch (const std::bad_alloc&) {
-        // A blank image would pass for a painted one: lack of memory fails the export.
-        throw PdfError("Not enough memory to paint view \"" + view.name + "\"");
-      } catch (const report::ViewPaintError& e) {
-        throw PdfError(e.what());  // the painter says it left the view out
-      } catch (...) {
-        // A view that fails to paint keeps what it painted; the image is still written.
-      }
+    std::uint8_t* rows_memory = memory + std::size_t(next) * band_bytes;
+    next = (next + 1) % buffer_count;
+    report::RgbBitmap bitmap{width, rows, static_cast<int>(stride), rows_memory};
+    PaintBand(painter, view, bitmap, scale, offset_x, offset_y - top);
+    if (encode_thread) {
+      encode_thread->Encode(rows_memory, rows, static_cast<std::ptrdiff_t>(stride));
+    } else {
+      encoder.WriteRows(rows_memory, rows, static_cast<std::ptrdiff_t>(stride));
     }
-    encoder.WriteRows(memory, rows, static_cast<std::ptrdiff_t>(stride));
   }
+  if (encode_thread) encode_thread->Close();
   encoder.Finish();
 }
 

@@ -38,7 +38,14 @@ inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 28;
 // JPEG is the one of the whole bitmap, byte for byte). A painter that fails part
 // way fails at the same point in every band, so each band keeps what the whole
 // bitmap would have kept.
-inline constexpr int kDefaultBandRows = 32;
+inline constexpr int kDefaultBandRows = 16;
+
+// Whether exporters made from now on encode each band on a second thread while
+// the next band is painted. On by default when the machine has more than one
+// core; a program that already keeps every core busy with worker processes turns
+// it off, as the second thread would only compete with them.
+void SetEncodeOnSecondThreadByDefault(bool on);
+bool EncodeOnSecondThreadByDefault();
 
 class ImageExporter {
  public:
@@ -57,6 +64,9 @@ class ImageExporter {
   // 0 paints the whole bitmap in one call (the reference the bands must match).
   void set_band_rows(int rows) { band_rows_ = rows; }
   int band_rows() const { return band_rows_; }
+  // Banded images only: the painter stays on the calling thread.
+  void set_encode_on_second_thread(bool on) { encode_on_second_thread_ = on; }
+  bool encode_on_second_thread() const { return encode_on_second_thread_; }
 
   const std::vector<PdfXObject>& xobjects() const { return xobjects_; }
   const std::vector<std::uint32_t>& used_xobjects() const { return used_xobjects_; }
@@ -65,11 +75,15 @@ class ImageExporter {
   // Paints the view band by band into a white bitmap and encodes it into jpeg_.
   void RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
                   double offset_x, double offset_y, int quality);
+  // Paints one band of rows into white memory; lack of memory becomes a PdfError.
+  static void PaintBand(report::ViewPainter* painter, report::View& view, report::RgbBitmap& band, double scale,
+                        double offset_x, double offset_y);
   std::uint8_t* BandMemory(std::size_t bytes);
 
   std::vector<PdfXObject> xobjects_;  // kept across exports: numbering continues
   std::vector<std::uint32_t> used_xobjects_;
   int band_rows_ = kDefaultBandRows;
+  bool encode_on_second_thread_ = EncodeOnSecondThreadByDefault();
   // Reused from one image to the next (see kDefaultBandRows).
   std::unique_ptr<std::uint8_t[]> band_;
   std::size_t band_capacity_ = 0;

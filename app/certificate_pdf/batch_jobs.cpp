@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/image_export.h"
+
 namespace kx::app {
 
 namespace {
@@ -130,6 +132,9 @@ std::optional<Worker> Spawn(const std::function<std::string(const BatchTask&)>& 
       if (w.tasks >= 0) close(w.tasks);
       if (w.results >= 0) close(w.results);
     }
+    // The workers keep the cores busy with whole certificates: a second
+    // encode thread in each would only compete with them.
+    pdf::SetEncodeOnSecondThreadByDefault(false);
     WorkerMain(tasks[0], results[1], write);
   }
   close(tasks[0]);
