@@ -193,6 +193,9 @@ AreaDownscaler::AreaDownscaler(int from_width, int from_height, int to_width, in
 void AreaDownscaler::PlanTapBlocks(int from_width) {
   const std::size_t row_bytes = std::size_t(from_width) * 3;
   const std::size_t n = sums_.size();
+  // Sized once: grown by doubling, the table would touch twice its memory.
+  blocks_.reserve(n / 8);
+  windows_.reserve(n / 8 * 2);
   for (std::size_t first = 0; first + 8 <= n; first += 8) {
     TapBlock block{};
     std::uint32_t window[2] = {};
