@@ -6,6 +6,7 @@
 #include <new>
 
 #include "report/color.h"
+#include "report/picture_fit.h"
 
 namespace kx::report::raster {
 
@@ -115,20 +116,9 @@ void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, doub
     return;
   }
 
-  // The drawn size in report pixels first; a picture's pixel is one report pixel.
-  double w = natural.width, h = natural.height;
-  if (picture.stretched) {
-    if (picture.keep_aspect_ratio) {
-      const double factor = std::min(view.width / w, view.height / h);
-      w *= factor;
-      h *= factor;
-    } else {
-      w = view.width;
-      h = view.height;
-    }
-  }
+  const DrawnSize drawn_size = PictureDrawnSize(picture, natural.width, natural.height);
   double left = box_left, top = box_top;
-  const double width = w * scale_x, height = h * scale_y;
+  const double width = drawn_size.width * scale_x, height = drawn_size.height * scale_y;
   if (picture.center) {
     left = (box_left + box_width / 2) - width / 2;
     top = (box_top + box_height / 2) - height / 2;

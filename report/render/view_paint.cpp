@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "report/picture_fit.h"
 #include "report/render/code128.h"
 
 namespace kx::report::render {
@@ -140,19 +141,8 @@ PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QR
     return has_bytes ? PictureFailure::kUndecodable : PictureFailure::kNone;
   }
 
-  // The drawn size in report pixels first; a picture's pixel is one report pixel.
-  double w = natural.width(), h = natural.height();
-  if (view.stretched) {
-    if (view.keep_aspect_ratio) {
-      const double factor = std::min(view.width / w, view.height / h);
-      w *= factor;
-      h *= factor;
-    } else {
-      w = view.width;
-      h = view.height;
-    }
-  }
-  QRectF target(box.left(), box.top(), w * scale_x, h * scale_y);
+  const DrawnSize drawn = PictureDrawnSize(view, natural.width(), natural.height());
+  QRectF target(box.left(), box.top(), drawn.width * scale_x, drawn.height * scale_y);
   if (view.center) target.moveCenter(box.center());
   const QRect pixels = SnapRect(target);
   const QImage::Format format = PictureFormatFor(painter);
