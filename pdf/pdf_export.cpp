@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +10,7 @@
 
 #include "pdf/box_texts.h"
 #include "pdf/deflate.h"
+#include "pdf/fonts/pdf_font.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/text_export.h"
@@ -74,6 +76,20 @@ bool TakesTextRoad(const report::MemoView& memo, bool html_tags) {
   return !(memo.allow_html_tags && html_tags && memo.text.find(u'<') != std::u16string::npos);
 }
 
+// The faces the text of the prepared pages is drawn with, each once.
+std::vector<platform::FontRequest> TextFaces(const report::Report& report, bool html_tags) {
+  std::vector<platform::FontRequest> requests;
+  for (const auto& page : report.prepared_pages()) {
+    for (const auto& object : page->objects) {
+      const auto* memo = dynamic_cast<const report::MemoView*>(object.get());
+      if (!memo || memo->text.empty() || !TakesTextRoad(*memo, html_tags)) continue;
+      platform::FontRequest request = FaceRequestFor(memo->font);
+      if (std::find(requests.begin(), requests.end(), request) == requests.end()) requests.push_back(request);
+    }
+  }
+  return requests;
+}
+
 }  // namespace
 
 bool PdfExport::Start() {
@@ -92,6 +108,8 @@ bool PdfExport::Start() {
     protection_.Begin(settings_, new_guid_text());
     writer_.WriteLine("%PDF-1.5");
     writer_.NewObject();  // 1: the page tree, written last
+    // The faces open while the pictures are painted, which come first on a page.
+    if (report) font_prefetch_.emplace(TextFaces(*report, settings_.html_tags));
   } catch (...) {
     writer_.Abandon();
     throw;
@@ -246,6 +264,7 @@ void PdfExport::Finish() {
     ClearDocumentState();
     throw PdfOutputError("The export failed; \"" + output_path_ + "\" was not written");
   }
+  font_prefetch_.reset();
   try {
     for (const auto& font : fonts_.fonts()) fonts_.WriteFontObjects(sink_, settings_, warn, *font);
 

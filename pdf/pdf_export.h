@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "pdf/page_records.h"
 #include "pdf/pdf_export_settings.h"
 #include "pdf/pdf_format.h"
+#include "platform/font_prefetch.h"
 #include "report/export_filter.h"
 #include "report/view_painter.h"
 
@@ -81,6 +83,7 @@ class PdfExport : public report::ExportFilter {
   std::string output_path_;
   bool failed_ = false;  // a step of this export failed: nothing is committed
   PageRecords pages_;
+  std::optional<platform::FontPrefetch> font_prefetch_;
 };
 
 }  // namespace kx::pdf

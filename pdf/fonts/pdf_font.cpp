@@ -13,20 +13,15 @@
 #include "platform/unicode_text.h"
 
 namespace kx::pdf {
-namespace {
 
-// The face a document font draws with. Simulated faces are drawn upright and
-// regular: the writer adds bold and italic itself.
-platform::FontRequest RequestFor(const report::ReportFont& font) {
+platform::FontRequest FaceRequestFor(const report::ReportFont& font) {
   if (IsStyleSimulatedFont(font)) return {font.name, false, false};
   return {font.name, font.bold(), font.italic()};
 }
 
-}  // namespace
-
 PdfFont::PdfFont(const report::ReportFont& font) : source_font_(font) {
   source_font_.height = -1000;  // metrics and widths at em 1000: already PDF glyph units
-  face_ = platform::FontFace::Open(RequestFor(font));
+  face_ = platform::FontFace::Open(FaceRequestFor(font));
   shaper_ = std::make_unique<platform::Shaper>(face_);
 }
 

@@ -15,6 +15,10 @@
 
 namespace kx::pdf {
 
+// The face a document font draws with. Simulated faces are drawn upright and
+// regular: the writer adds bold and italic itself.
+platform::FontRequest FaceRequestFor(const report::ReportFont& font);
+
 // Glyphs of a line in one font, drawn with one text operator. When the font's
 // text map cannot give these glyphs' text (one glyph id already stands for
 // other text in this document), `actual_text` holds what they stand for.
