@@ -33,6 +33,7 @@
 #include "app/version/program_version.h"
 #include "certificate/certificate_dates.h"
 #include "platform/bounded_input.h"
+#include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
 #include "platform/text_conversion.h"
 
@@ -253,6 +254,8 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything large is allocated: an export touches tens of megabytes of fresh memory.
+  kx::platform::UseHugePagesForHeap(std::size_t{64} << 20);
   // No Qt Gui here at all: no window is ever shown, and the certificate's picture
   // is painted without Qt (see certificate_pdf_writer.h). Qt's own chatter stays
   // off stderr.
