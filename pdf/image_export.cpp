@@ -168,6 +168,7 @@ void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view,
 void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, const PdfExportSettings& settings,
                                   report::ViewPainter* painter, report::View& view) {
   if (!(view.width > 0) || !(view.height > 0)) return;
+  SettleFingerprint();  // before jpeg_ is written again
   FrameWidthHold frame_hold(view);
 
   const report::RealBounds bounds = painter ? painter->GetRealBounds(view) : OwnBox(view);
@@ -202,12 +203,19 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
 
   RenderJpeg(painter, view, width, height, scale, offset_x, offset_y, is_bar_code ? kBarCodeQuality : kPictureQuality);
   const std::string_view jpeg = jpeg_.view();
-  const security::Md5Digest digest = security::Md5Of(jpeg);
-
-  auto found = std::find_if(xobjects_.begin(), xobjects_.end(), [&](const PdfXObject& x) { return x.hash == digest; });
+  // Only an image of the same length can be the same image: most images need their
+  // fingerprint only for those that come after them, and get it on another thread.
+  const bool may_repeat = std::any_of(xobjects_.begin(), xobjects_.end(),
+                                      [&](const PdfXObject& x) { return x.length == jpeg.size(); });
+  security::Md5Digest digest{};
+  if (may_repeat) digest = security::Md5Of(jpeg);
+  auto found = std::find_if(xobjects_.begin(), xobjects_.end(), [&](const PdfXObject& x) {
+    return may_repeat && x.length == jpeg.size() && x.hash == digest;
+  });
   std::uint32_t k;
   if (found != xobjects_.end()) {
     k = static_cast<std::uint32_t>(found - xobjects_.begin());
+    jpeg_.Trim(kKeptJpegBytes);
   } else {
     const std::string dictionary =
         "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8\r\n"
@@ -216,9 +224,22 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
         "\r\n>>";
     k = static_cast<std::uint32_t>(xobjects_.size());
     const std::uint32_t n = sink.WriteStreamObject(dictionary, jpeg, StreamEnd::kLineEnd);
-    xobjects_.push_back(PdfXObject{n, digest});
+    xobjects_.push_back(PdfXObject{n, digest, jpeg.size()});
+    pending_index_ = xobjects_.size() - 1;
+    if (may_repeat) {
+      jpeg_.Trim(kKeptJpegBytes);
+    } else if (encode_on_second_thread_) {
+      try {
+        pending_hash_ = std::async(std::launch::async, [jpeg] { return security::Md5Of(jpeg); });
+      } catch (const std::system_error&) {
+        xobjects_.back().hash = security::Md5Of(jpeg);  // no thread to be had
+        jpeg_.Trim(kKeptJpegBytes);
+      }
+    } else {
+      xobjects_.back().hash = security::Md5Of(jpeg);
+      jpeg_.Trim(kKeptJpegBytes);
+    }
   }
-  jpeg_.Trim(kKeptJpegBytes);
 
   used_xobjects_.push_back(k);
   const PageGeometry& g = page.geometry;
@@ -247,7 +268,15 @@ void ImageExporter::WriteImageResources(DocumentWriter& writer) const {
   writer.WriteLine(line + ">>");
 }
 
+void ImageExporter::SettleFingerprint() {
+  if (!pending_hash_.valid()) return;
+  const security::Md5Digest digest = pending_hash_.get();
+  if (pending_index_ < xobjects_.size()) xobjects_[pending_index_].hash = digest;
+  jpeg_.Trim(kKeptJpegBytes);
+}
+
 void ImageExporter::EndPageImages() {
+  SettleFingerprint();
   for (auto& x : xobjects_) x = PdfXObject{};
 }
 

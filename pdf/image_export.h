@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class DocumentWriter;
 struct PdfXObject {
   std::uint32_t obj_id = 0;
   std::array<std::uint8_t, 16> hash{};
+  std::size_t length = 0;  // of the JPEG stream; 0 for a blanked entry
 };
 
 // Bitmaps beyond these sizes are refused with a PdfError rather than attempted:
@@ -79,6 +81,9 @@ class ImageExporter {
   static void PaintBand(report::ViewPainter* painter, report::View& view, report::RgbBitmap& band, double scale,
                         double offset_x, double offset_y);
   std::uint8_t* BandMemory(std::size_t bytes);
+  // Waits for the fingerprint of the last image stored, which is taken on another
+  // thread while the export goes on, and stores it in its entry.
+  void SettleFingerprint();
 
   std::vector<PdfXObject> xobjects_;  // kept across exports: numbering continues
   std::vector<std::uint32_t> used_xobjects_;
@@ -88,6 +93,9 @@ class ImageExporter {
   std::unique_ptr<std::uint8_t[]> band_;
   std::size_t band_capacity_ = 0;
   JpegBuffer jpeg_;
+  // Reads jpeg_ until settled; last, so that it is waited for before jpeg_ goes.
+  std::future<std::array<std::uint8_t, 16>> pending_hash_;
+  std::size_t pending_index_ = 0;
 };
 
 }  // namespace kx::pdf

@@ -89,7 +89,14 @@ struct ExportRun {
   bool ok = false;
   std::string error;
   std::string images;
+  std::string pdf;
 };
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 class EncodeThreadExportTest : public ::testing::Test {
  protected:
@@ -115,7 +122,8 @@ class EncodeThreadExportTest : public ::testing::Test {
     env.show_error = [&](const std::string&, const std::string& text) { run.error = text; };
     painter_.calls = 0;
     run.ok = report::ExportReport(*report_, exporter, env);
-    run.images = ImageBytes(out.str());
+    run.pdf = out.str();
+    run.images = ImageBytes(run.pdf);
     return run;
   }
 
@@ -173,6 +181,22 @@ TEST_F(EncodeThreadExportTest, PainterOutOfMemoryPartWayFailsTheExportAndLeavesN
   const ExportRun again = Export(true, 16);
   ASSERT_TRUE(again.ok) << again.error;
   EXPECT_TRUE(again.images == Export(false, 16).images);
+}
+
+// An image's fingerprint is taken on another thread when the encoding had one: a
+// picture repeated on the page is still found and stored once.
+TEST_F(EncodeThreadExportTest, RepeatedPictureIsStoredOnceOnBothRoads) {
+  test::AddView<report::GenericView>(*report_, 0, 5, 5, 250, 160).name = "Twin";  // the same pixels
+  test::AddView<report::GenericView>(*report_, 0, 5, 5, 251, 160).name = "Wider";  // one column more
+  report_->PrepareReport();
+  for (const bool second_thread : {false, true}) {
+    SCOPED_TRACE(second_thread);
+    const ExportRun run = Export(second_thread, 16);
+    ASSERT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(Count(run.pdf, "/Subtype /Image"), 2);
+    EXPECT_EQ(Count(run.pdf, "/Im0 Do"), 2);
+    EXPECT_EQ(Count(run.pdf, "/Im1 Do"), 1);
+  }
 }
 
 TEST(EncodeThreadDefaultTest, FollowsTheCoresUntilAProgramSetsIt) {
