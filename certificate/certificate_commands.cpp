@@ -1,9 +1,9 @@
 #include "certificate/certificate_commands.h"
 
-#include <QDateTime>
 #include <QMessageBox>
 #include <QWidget>
 
+#include "certificate/calendar_date.h"
 #include "certificate/certificate_dates.h"
 #include "certificate/certificate_fill.h"
 #include "certificate/certificate_painter.h"
@@ -44,15 +44,16 @@ bool CertificateCommands::PrepareCertificate() {
 }
 
 void CertificateCommands::PrintCertificate(std::u16string_view recipient_name) {
-  FillCertificate(report1(), recipient_name, QDate::currentDate(), QLocale::system());
+  // The month names are the command line's, so that both programs print the same line.
+  FillCertificate(report1(), recipient_name, Today(), SystemMonthNames());
   if (!PrepareCertificate()) return;
   show_report(report1());
 }
 
 void CertificateCommands::SaveCertificateAsPdf(std::u16string_view recipient_name) {
-  FillCertificate(report1(), recipient_name, QDate::currentDate(), QLocale::system());
+  FillCertificate(report1(), recipient_name, Today(), SystemMonthNames());
   if (!PrepareCertificate()) return;
-  pdf_export1_.filter().file_name = DefaultPdfFileName(QDateTime::currentDateTime()).toStdString();
+  pdf_export1_.filter().file_name = DefaultPdfFileName(LocalNow());
 
   report::ExportEnvironment environment;
   environment.show_error = [this](const std::string& caption, const std::string& text) {

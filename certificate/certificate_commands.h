@@ -4,8 +4,6 @@
 // through PDFExport1 with a time-stamped default file name. Report1 and PDFExport1 live
 // here, with their stored settings, for as long as the window that owns this object.
 
-#include <QDate>
-#include <QLocale>
 #include <functional>
 #include <memory>
 #include <string>

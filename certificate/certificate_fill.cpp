@@ -17,10 +17,10 @@ report::MemoView& Memo(report::Report& report, const char* name) {
 
 }  // namespace
 
-void FillCertificate(report::Report& report, std::u16string_view recipient_name, const QDate& today,
-                     const QLocale& locale) {
+void FillCertificate(report::Report& report, std::u16string_view recipient_name, const CalendarDate& today,
+                     const MonthNames& months) {
   Memo(report, kNameMemo).text = platform::ToUpperLocale(recipient_name);
-  Memo(report, kDateMemo).text = GrantLine(today, locale).toStdU16String();
+  Memo(report, kDateMemo).text = platform::Utf8ToUtf16(GrantLine(today, months));
 }
 
 }  // namespace kx::certificate

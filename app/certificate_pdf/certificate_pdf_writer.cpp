@@ -29,18 +29,19 @@ pdf::PdfExportSettings CertificatePdfWriter::DialogStartSettings(const report::R
   return settings;
 }
 
-void CertificatePdfWriter::CheckPages(const QDate& today, const QLocale& locale) {
+void CertificatePdfWriter::CheckPages(const certificate::CalendarDate& today,
+                                      const certificate::MonthNames& months) {
   report::Report& report = *template_.report;
-  certificate::FillCertificate(report, u"A", today, locale);
+  certificate::FillCertificate(report, u"A", today, months);
   if (!report.PrepareReport()) throw std::runtime_error(std::string(report::kErrorListHeader) + " " + report.error_text);
   CheckPageList(page_numbers_, static_cast<int>(report.prepared_pages().size()));
 }
 
-std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,
-                                        const std::string& path) {
+std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
+                                        const certificate::MonthNames& months, const std::string& path) {
   report::Report& report = *template_.report;
   try {
-    certificate::FillCertificate(report, recipient_name, today, locale);
+    certificate::FillCertificate(report, recipient_name, today, months);
     if (!report.PrepareReport()) return std::string(report::kErrorListHeader) + " " + report.error_text;
     CheckPageList(page_numbers_, static_cast<int>(report.prepared_pages().size()));
 

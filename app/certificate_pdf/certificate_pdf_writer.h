@@ -3,13 +3,13 @@
 // prepared as the save command does it, exported through a PDF export component with the
 // stored settings of PDFExport1 and the options the user gave.
 
-#include <QDate>
-#include <QLocale>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "certificate/calendar_date.h"
 #include "certificate/certificate_template.h"
+#include "certificate/month_names.h"
 #include "pdf/pdf_export_settings.h"
 #include "report/raster/raster_view_painter.h"
 
@@ -37,12 +37,12 @@ class CertificatePdfWriter {
 
   // Raises PageListError when the page list is not valid or selects no page of the
   // certificate, before anything is written.
-  void CheckPages(const QDate& today, const QLocale& locale);
+  void CheckPages(const certificate::CalendarDate& today, const certificate::MonthNames& months);
 
   // Fills, prepares and writes one certificate; `path` "-" is standard output. Returns an
   // empty string on success, else the error message.
-  std::string Write(std::u16string_view recipient_name, const QDate& today, const QLocale& locale,
-                    const std::string& path);
+  std::string Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
+                    const certificate::MonthNames& months, const std::string& path);
 
  private:
   certificate::CertificateTemplate template_;

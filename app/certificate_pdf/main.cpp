@@ -8,9 +8,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -31,7 +28,9 @@
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
 #include "app/version/program_version.h"
+#include "certificate/calendar_date.h"
 #include "certificate/certificate_dates.h"
+#include "certificate/month_names.h"
 #include "platform/bounded_input.h"
 #include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
@@ -75,11 +74,11 @@ int WriteOne(const Options& options, kx::certificate::CertificateTemplate loaded
   }
   kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
-  writer.CheckPages(QDate::currentDate(), QLocale::system());
-  const std::string path = options.output.empty()
-                               ? kx::certificate::DefaultPdfFileName(QDateTime::currentDateTime()).toStdString()
-                               : options.output;
-  const std::string error = writer.Write(check.recipient_name, QDate::currentDate(), QLocale::system(), path);
+  const kx::certificate::LocalDateTime now = kx::certificate::LocalNow();
+  const kx::certificate::MonthNames months = kx::certificate::SystemMonthNames();
+  writer.CheckPages(now.date, months);
+  const std::string path = options.output.empty() ? kx::certificate::DefaultPdfFileName(now) : options.output;
+  const std::string error = writer.Write(check.recipient_name, now.date, months, path);
   if (!error.empty()) {
     std::cerr << "Error: " << error << "\n";
     return kExitFailed;
@@ -153,14 +152,14 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
 
   kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
-  writer.CheckPages(QDate::currentDate(), QLocale::system());
+  const kx::certificate::CalendarDate today = kx::certificate::Today();
+  const kx::certificate::MonthNames months = kx::certificate::SystemMonthNames();
+  writer.CheckPages(today, months);
   kx::app::UniqueFileNames file_names;
   const kx::app::Shard shard = options.shard;
   size_t total = 0;
   for (size_t i = 0; i < lines.size(); ++i) total += shard.Takes(i + 1) ? 1 : 0;
   ProgressBar bar(total, isatty(STDERR_FILENO) == 1);
-  const QDate today = QDate::currentDate();
-  const QLocale locale = QLocale::system();
 
   // Every line takes its file name in the file's order, in every shard: the
   // names are those of one run over the whole file. Unless told to overwrite,
@@ -200,7 +199,7 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
     }
     return std::nullopt;
   };
-  auto write = [&](const kx::app::BatchTask& task) { return writer.Write(task.name, today, locale, task.path); };
+  auto write = [&](const kx::app::BatchTask& task) { return writer.Write(task.name, today, months, task.path); };
 
   size_t written = 0, skipped = 0, failed = 0, renamed = 0, reported = 0;
   bar.Show(0);

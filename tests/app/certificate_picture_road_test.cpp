@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QDate>
-#include <QLocale>
 #include <filesystem>
 #include <string>
 
@@ -32,7 +30,7 @@ using kx::test::ReadFile;
 using kx::test::RunCommand;
 using kx::test::TempDir;
 
-const QDate kDay(2026, 12, 16);
+const kx::certificate::CalendarDate kDay{2026, 12, 16};
 
 // The image XObject of a one-image document: its dictionary and stream.
 std::string ImageObject(const std::string& pdf) {
@@ -47,7 +45,7 @@ std::string WriteThroughQPainter(bool print_optimized, const fs::path& path) {
   kx::test::EnsureQApplication();
   auto loaded = kx::certificate::LoadCertificateTemplate();
   kx::report::Report& report = *loaded.report;
-  kx::certificate::FillCertificate(report, u"ADA LOVELACE", kDay, QLocale(QLocale::English));
+  kx::certificate::FillCertificate(report, u"ADA LOVELACE", kDay, kx::certificate::MonthNamesOf("en"));
   EXPECT_TRUE(report.PrepareReport());
   auto painter = kx::certificate::MakeCertificatePainter();
   kx::pdf::PdfExport exporter;
@@ -69,7 +67,7 @@ TEST(CertificatePictureRoadTest, TheCommandLineWritesTheImageOfTheQPainterRoad) 
     kx::app::CertificatePdfWriter writer;
     writer.settings().print_optimized = print_optimized;
     const fs::path raster = dir / "raster.pdf";
-    ASSERT_EQ(writer.Write(u"ADA LOVELACE", kDay, QLocale(QLocale::English), raster.string()), "");
+    ASSERT_EQ(writer.Write(u"ADA LOVELACE", kDay, kx::certificate::MonthNamesOf("en"), raster.string()), "");
     const std::string expected = ImageObject(WriteThroughQPainter(print_optimized, dir / "qpainter.pdf"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(ImageObject(ReadFile(raster)), expected);

@@ -12,9 +12,9 @@
 
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/launch/launch_token.h"
-#include "certificate/certificate_dates.h"
 #include "certificate/certificate_template.h"
 #include "platform/text_conversion.h"
+#include "tests/support/qt_grant_line.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
@@ -40,7 +40,7 @@ std::string Gui() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certific
 std::string Cli() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
 
 std::string TodayGrantLine(const char* locale_name) {
-  return kx::certificate::GrantLine(QDate::currentDate(), QLocale(QString::fromLatin1(locale_name))).toStdString();
+  return kx::test::QtGrantLineToday(QLocale(QString::fromLatin1(locale_name)));
 }
 
 class CertificateProgramsTest : public ::testing::Test {
@@ -124,6 +124,28 @@ TEST_F(CertificateProgramsTest, TheMonthNameFollowsTheRegionalSettings) {
   EXPECT_THAT(text, HasSubstr(TodayGrantLine("de_DE")));
   EXPECT_THAT(text, HasSubstr("Granted: ")) << "the prefix is not translated";
 }
+
+// LC_TIME alone names the month (LANG stays en_US), with Qt's reading of the name.
+struct TimeSetting {
+  const char* lc_time;
+  const char* qt_locale;  // the name QLocale is given for the expected line
+};
+
+class CertificateMonthNameTest : public CertificateProgramsTest, public ::testing::WithParamInterface<TimeSetting> {};
+
+TEST_P(CertificateMonthNameTest, TheCommandLineNamesTheMonthAsQtDoes) {
+  KX_REQUIRE_PROGRAM("pdftotext");
+  const fs::path out = dir_ / "out" / "month.pdf";
+  const auto r = Run(Cli(), {kToken + " Ada", "-o", out.string()}, {std::string("LC_TIME=") + GetParam().lc_time});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(PdfText(out), HasSubstr(TodayGrantLine(GetParam().qt_locale))) << GetParam().lc_time;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CertificateMonthNameTest,
+                         ::testing::Values(TimeSetting{"de_DE.UTF-8", "de_DE"}, TimeSetting{"fr_FR.UTF-8", "fr_FR"},
+                                           TimeSetting{"ru_RU.UTF-8", "ru_RU"}, TimeSetting{"sr_RS@latin", "sr_RS"},
+                                           TimeSetting{"ja_JP.UTF-8", "ja_JP"}, TimeSetting{"C.UTF-8", "C"},
+                                           TimeSetting{"xx_XX", "C"}));
 
 TEST_F(CertificateProgramsTest, DefaultOutputIsTheTimeStampedNameInTheCurrentFolder) {
   const fs::path folder = dir_ / "out";

@@ -20,10 +20,10 @@
 #include <regex>
 
 #include "certificate/certificate_commands.h"
-#include "certificate/certificate_dates.h"
 #include "pdf/dialog/pdf_export_dialog.h"
 #include "pdf/dialog/run_pdf_export_dialog.h"
 #include "report/render/preview_window.h"
+#include "tests/support/qt_grant_line.h"
 #include "tests/support/qt_test_app.h"
 #include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
@@ -71,8 +71,7 @@ TEST_F(CertificateCommandsTest, PrintFillsWithTheUpperCasedNameAndTodaysDate) {
     auto* date = dynamic_cast<kx::report::MemoView*>(page.FindObject("DateMemo"));
     ASSERT_TRUE(name && date);
     EXPECT_EQ(name->text, u"MARY O'NEIL [QA]");
-    EXPECT_EQ(QString::fromStdU16String(date->text),
-              kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()));
+    EXPECT_EQ(QString::fromStdU16String(date->text).toStdString(), kx::test::QtGrantLineToday(QLocale::system()));
   };
   commands.PrintCertificate(u"mary o'neil [qa]");
   EXPECT_EQ(previews, 1);
@@ -112,7 +111,7 @@ TEST_F(CertificateCommandsTest, ThePreviewOpensModalMaximisedAtFullSizeAndPrints
   // The printed page carries the two lines as text.
   const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", printed.string(), "-"});
   EXPECT_THAT(text.out, HasSubstr("GRACE HOPPER"));
-  EXPECT_THAT(text.out, HasSubstr(kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()));
+  EXPECT_THAT(text.out, HasSubstr(kx::test::QtGrantLineToday(QLocale::system())));
 }
 
 // Runs `inside` in the preview the print command opens, then closes the preview.
@@ -190,7 +189,7 @@ TEST_F(CertificateCommandsTest, SaveProposesTheTimeStampedNameAndWritesTheFile) 
   KX_REQUIRE_PROGRAM("pdftotext");
   const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", out.string(), "-"});
   EXPECT_THAT(text.out, HasSubstr("ALAN TURING"));
-  EXPECT_THAT(text.out, HasSubstr(kx::certificate::GrantLine(QDate::currentDate(), QLocale::system()).toStdString()));
+  EXPECT_THAT(text.out, HasSubstr(kx::test::QtGrantLineToday(QLocale::system())));
 }
 
 TEST_F(CertificateCommandsTest, CancellingTheOptionsWritesNothing) {

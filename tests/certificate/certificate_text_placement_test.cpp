@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -97,8 +95,8 @@ class CertificateTextPlacementTest : public ::testing::Test {
   void SetUp() override {
     kx::test::EnsureQApplication();
     template_ = kx::certificate::LoadCertificateTemplate();
-    kx::certificate::FillCertificate(*template_.report, u"John Smith", QDate(2026, 12, 16),
-                                     QLocale(QLocale::English, QLocale::UnitedStates));
+    kx::certificate::FillCertificate(*template_.report, u"John Smith", {2026, 12, 16},
+                                     kx::certificate::MonthNamesOf("en_US"));
     ASSERT_TRUE(template_.report->PrepareReport()) << template_.report->error_text;
     ASSERT_EQ(template_.report->prepared_pages().size(), 1u);
     painter_ = kx::certificate::MakeCertificatePainter();
@@ -229,8 +227,8 @@ class FallbackTextPlacementTest : public CertificateTextPlacementTest,
  protected:
   void SetUp() override {
     CertificateTextPlacementTest::SetUp();
-    kx::certificate::FillCertificate(*template_.report, GetParam().name, QDate(2026, 12, 16),
-                                     QLocale(QLocale::English, QLocale::UnitedStates));
+    kx::certificate::FillCertificate(*template_.report, GetParam().name, {2026, 12, 16},
+                                     kx::certificate::MonthNamesOf("en_US"));
     ASSERT_TRUE(template_.report->PrepareReport()) << template_.report->error_text;
   }
 };
