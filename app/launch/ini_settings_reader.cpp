@@ -104,10 +104,12 @@ Section SectionKind(std::string_view name) {
 }
 
 // The name of the section a "[...]" line opens, before its escapes are undone.
+// Without a ']' on the line the name runs to its end. (The search stays on the line: a
+// file of many '[' lines without one costs no more than its length.)
 std::string_view SectionName(std::string_view data, const Line& line) {
-  const std::size_t close = data.find(']', line.start);
-  const std::size_t end = close == kNone || close >= line.start + line.length ? line.start + line.length : close;
-  return TrimBytes(data.substr(line.start + 1, end - line.start - 1));
+  const std::string_view text = data.substr(line.start, line.length);
+  const std::size_t close = text.find(']');
+  return TrimBytes(text.substr(1, (close == kNone ? text.size() : close) - 1));
 }
 
 // The lines of the general section, its pieces joined as Qt joins them: the lines before
