@@ -2,8 +2,11 @@
 // read without Qt. Each file form is compared with what QSettings itself reads.
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -290,13 +293,22 @@ TEST_F(LaunchTokenFilesTest, AnUnreadableFileIsPassedOverAsInQt) {
   WriteFile(app_file_, "launch_token=aaaaaaaaaaaaaaaa\n");
   WriteFile(user_ / "Kestrolux.ini", "launch_token=k7q2m9x4w1r8t5z3\n");
   fs::permissions(app_file_, fs::perms::none);
-  const int fd = open(app_file_.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    close(fd);
-    GTEST_SKIP() << "this user reads files without read permission (root)";
+  // Root reads any file: a child process that gives up the capabilities to do so stands
+  // in for a user. 0: both readers took the second file; 2: the file could still be read.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[2] = {};
+    if (geteuid() == 0 && syscall(SYS_capset, &header, none) != 0) _exit(3);
+    const int fd = open(app_file_.c_str(), O_RDONLY);
+    if (fd >= 0) _exit(2);
+    _exit(LaunchToken() == kToken && QtToken() == kToken ? 0 : 1);
   }
-  EXPECT_EQ(LaunchToken(), kToken);
-  EXPECT_EQ(QtToken(), kToken);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the file was readable, 3: capabilities could not be dropped";
 }
 
 }  // namespace
