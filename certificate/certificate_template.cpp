@@ -1,39 +1,20 @@
 #include "certificate/certificate_template.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QResource>
-#include <QString>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "certificate/built_in_files.h"
 #include "report/report_error.h"
 #include "report/report_json.h"
-
-// Resources of a static library are registered by hand; the macro must stand outside
-// any namespace.
-static void InitCertificateResources() { Q_INIT_RESOURCE(certificate); }
 
 namespace kx::certificate {
 
 namespace {
 
 using nlohmann::json;
-
-QByteArray ReadResource(const QString& path, const std::string& source_name) {
-  // A resource built in uncompressed is read where it lies, not copied first.
-  const QResource resource(path);
-  if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw report::ReportFileError(source_name + ": '" + path.toStdString() + "' cannot be read");
-  }
-  return file.readAll();
-}
 
 template <typename T>
 T Get(const json& object, const char* key, const T& fallback, const std::string& source_name) {
@@ -63,22 +44,23 @@ DesignerSettings ReadDesignerSettings(const json& value, const std::string& sour
   return s;
 }
 
-// Picture files named in the template live beside it in the resources, where the
-// report loader's file reading cannot reach. Their bytes are taken out here and
-// handed to the views after loading (not inlined as base64, which would encode,
-// write, parse and decode the artwork once more at every start).
+// Picture files named by a template in the built-in folder are built in beside it,
+// where the report loader's file reading cannot reach. Their bytes are taken out here
+// and handed to the views after loading (not inlined as base64, which would encode,
+// write, parse and decode the artwork once more at every start). A template in a real
+// folder leaves its pictures to the report loader.
 struct PictureFile {
   std::string view_name;
   std::string pointer;
   std::shared_ptr<const std::string> bytes;
 };
 
-bool IsKnownPicture(const std::string& bytes) {
-  const auto starts = [&](std::string_view magic) { return bytes.compare(0, magic.size(), magic) == 0; };
+bool IsKnownPicture(std::string_view bytes) {
+  const auto starts = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
   return starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1A\n") || starts("BM");
 }
 
-std::vector<PictureFile> TakePictureFiles(json& root, const std::string& base_folder, const std::string& source_name) {
+std::vector<PictureFile> TakeBuiltInPictures(json& root, const std::string& source_name) {
   std::vector<PictureFile> files;
   if (!root.contains("pages") || !root["pages"].is_array()) return files;
   for (std::size_t p = 0; p < root["pages"].size(); ++p) {
@@ -95,13 +77,17 @@ std::vector<PictureFile> TakePictureFiles(json& root, const std::string& base_fo
         continue;
       }
       const std::string pointer = "/pages/" + std::to_string(p) + "/objects/" + std::to_string(o) + "/picture/file";
-      const QString path = QString::fromStdString(base_folder + "/" + picture["file"].get<std::string>());
-      const QByteArray data = ReadResource(path, source_name);
-      auto bytes = std::make_shared<const std::string>(data.constData(), std::size_t(data.size()));
-      if (!IsKnownPicture(*bytes)) {
+      const std::string file = picture["file"].get<std::string>();
+      const std::optional<std::string_view> data = BuiltInFile(file);
+      if (!data) {
+        throw report::ReportFileError(source_name + ": '" + std::string(kBuiltInFolder) + "/" + file +
+                                      "' cannot be read: no such built-in file");
+      }
+      if (!IsKnownPicture(*data)) {
         throw report::ReportFileError(source_name + ": " + pointer + ": the picture is not a JPEG, PNG or BMP image");
       }
-      files.push_back(PictureFile{object["name"].get<std::string>(), pointer, std::move(bytes)});
+      // The report owns its pictures' bytes: the one copy made of the artwork.
+      files.push_back(PictureFile{object["name"].get<std::string>(), pointer, std::make_shared<const std::string>(*data)});
       object.erase("picture");
     }
   }
@@ -110,7 +96,7 @@ std::vector<PictureFile> TakePictureFiles(json& root, const std::string& base_fo
 
 }  // namespace
 
-CertificateTemplate LoadCertificateTemplateJson(const std::string& text, const std::string& source_name,
+CertificateTemplate LoadCertificateTemplateJson(std::string_view text, const std::string& source_name,
                                                 const std::string& base_folder) {
   json root;
   try {
@@ -123,7 +109,8 @@ CertificateTemplate LoadCertificateTemplateJson(const std::string& text, const s
     result.designer = ReadDesignerSettings(root["designer_settings"], source_name);
     root.erase("designer_settings");
   }
-  const std::vector<PictureFile> pictures = TakePictureFiles(root, base_folder, source_name);
+  const std::vector<PictureFile> pictures =
+      base_folder == kBuiltInFolder ? TakeBuiltInPictures(root, source_name) : std::vector<PictureFile>();
   result.report = report::LoadReportJson(root.dump(), source_name, base_folder);
   for (const PictureFile& file : pictures) {
     auto* view = dynamic_cast<report::PictureView*>(result.report->FindObject(file.view_name));
@@ -134,9 +121,10 @@ CertificateTemplate LoadCertificateTemplateJson(const std::string& text, const s
 }
 
 CertificateTemplate LoadCertificateTemplate() {
-  InitCertificateResources();
-  const QByteArray bytes = ReadResource(QString::fromLatin1(kTemplateResource), kTemplateResource);
-  return LoadCertificateTemplateJson(bytes.toStdString(), kTemplateResource, ":/certificate");
+  const std::optional<std::string_view> text = BuiltInFile(kTemplateFile);
+  const std::string source_name = std::string(kBuiltInFolder) + "/" + kTemplateFile;
+  if (!text) throw report::ReportFileError(source_name + ": not built in");
+  return LoadCertificateTemplateJson(*text, source_name, kBuiltInFolder);
 }
 
 }  // namespace kx::certificate

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/report.h"
@@ -12,8 +13,9 @@ namespace kx::certificate {
 
 inline constexpr char kNameMemo[] = "NameMemo";
 inline constexpr char kDateMemo[] = "DateMemo";
-inline constexpr char kTemplateResource[] = ":/certificate/certificate_template.json";
-inline constexpr char kBackgroundResource[] = ":/certificate/certificate_background.jpg";
+// Names of the built-in files (certificate/built_in_files.h), in the built-in folder.
+inline constexpr char kTemplateFile[] = "certificate_template.json";
+inline constexpr char kBackgroundFile[] = "certificate_background.jpg";
 
 // Settings of the report designer that our engine keeps but does not act on; held so
 // the stored design is complete and can be checked.
@@ -36,9 +38,9 @@ struct CertificateTemplate {
 // Loads the built-in template. Raises report::ReportFileError when it cannot be read.
 CertificateTemplate LoadCertificateTemplate();
 
-// The same from JSON text, with pictures resolved against base_folder (a resource
-// folder such as ":/certificate" works too).
-CertificateTemplate LoadCertificateTemplateJson(const std::string& json, const std::string& source_name,
+// The same from JSON text, with picture files resolved against base_folder: a folder on
+// disk, or kBuiltInFolder for the files built into the program.
+CertificateTemplate LoadCertificateTemplateJson(std::string_view json, const std::string& source_name,
                                                 const std::string& base_folder);
 
 }  // namespace kx::certificate

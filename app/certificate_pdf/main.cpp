@@ -23,7 +23,6 @@
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/certificate_pdf/free_file_name.h"
 #include "app/command_line_run.h"
-#include "app/qt_messages.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
 #include "app/pdf_export_options.h"
@@ -255,10 +254,8 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
 int main(int argc, char** argv) {
   // Before anything large is allocated: an export touches tens of megabytes of fresh memory.
   kx::platform::UseHugePagesForHeap(std::size_t{64} << 20);
-  // No Qt Gui here at all: no window is ever shown, and the certificate's picture
-  // is painted without Qt (see certificate_pdf_writer.h). Qt's own chatter stays
-  // off stderr.
-  kx::app::SilenceQtMessages();
+  // No Qt here: no window is ever shown, and the certificate's picture is painted
+  // without Qt (see certificate_pdf_writer.h).
   CLI::App app{
       "Writes Kestrolux certificates as PDF documents without a window.\n\n"
       "  kestrolux-certificate-pdf \"TOKEN NAME\" [-o OUT.pdf] [export options]\n"

@@ -1,13 +1,84 @@
 #include "app/launch/launch_token.h"
 
-#include <QSettings>
-#include <QString>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/launch/ini_settings_reader.h"
 
 #ifndef KX_DEFAULT_LAUNCH_TOKEN
 #error "KX_DEFAULT_LAUNCH_TOKEN must be defined by the build"
 #endif
 
 namespace kx::app {
+
+namespace {
+
+constexpr std::string_view kTokenKey = "launch_token";
+
+// A settings file of one key has no business being large; the organisation's file may
+// hold more, but not this much.
+constexpr std::size_t kMaxSettingsFileBytes = std::size_t(4) << 20;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::vector<std::string> SplitPaths(const std::string& list) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t colon = list.find(':', start);
+    parts.push_back(list.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    if (colon == std::string::npos) return parts;
+    start = colon + 1;
+  }
+}
+
+enum class FileState { kAbsent, kRead, kUnsure };
+
+// The file's bytes. Absent stands for what Qt's settings pass over as not there: no
+// such file, a folder, a file it may not read. Unsure for what it would read in a way
+// we cannot follow: a file too large for us, a device, a FIFO (never waited on here).
+FileState ReadSettingsFile(const std::string& path, std::string* bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EISDIR ? FileState::kAbsent
+                                                                                              : FileState::kUnsure;
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  FileState state = FileState::kUnsure;
+  if (known && S_ISDIR(info.st_mode)) {
+    state = FileState::kAbsent;
+  } else if (known && S_ISREG(info.st_mode)) {
+    state = FileState::kRead;
+    char buffer[16384];
+    while (true) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        state = errno == EISDIR ? FileState::kAbsent : FileState::kUnsure;
+        break;
+      }
+      if (got == 0) break;
+      bytes->append(buffer, static_cast<std::size_t>(got));
+      if (bytes->size() > kMaxSettingsFileBytes) {
+        state = FileState::kUnsure;
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return state;
+}
+
+}  // namespace
 
 std::u16string BuiltInLaunchToken() {
   const std::string_view token = KX_DEFAULT_LAUNCH_TOKEN;
@@ -22,12 +93,32 @@ bool IsWellFormedLaunchToken(std::u16string_view token) {
   return true;
 }
 
+std::vector<std::string> LaunchTokenFiles() {
+  std::string user = Environment("XDG_CONFIG_HOME");
+  if (user.empty()) user = Environment("HOME") + "/.config";
+  std::string system = Environment("XDG_CONFIG_DIRS");
+  if (system.empty()) system = "/etc/xdg";
+  const std::vector<std::string> system_folders = SplitPaths(system);
+
+  std::vector<std::string> files = {user + "/Kestrolux/certificate.ini", user + "/Kestrolux.ini"};
+  for (const std::string& folder : system_folders) files.push_back(folder + "/Kestrolux/certificate.ini");
+  for (const std::string& folder : system_folders) files.push_back(folder + "/Kestrolux.ini");
+  return files;
+}
+
 std::u16string LaunchToken() {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrolux"),
-                     QStringLiteral("certificate"));
-  const QString configured = settings.value(QStringLiteral("launch_token")).toString();
-  const std::u16string token = configured.toStdU16String();
-  return IsWellFormedLaunchToken(token) ? token : BuiltInLaunchToken();
+  for (const std::string& path : LaunchTokenFiles()) {
+    std::string bytes;
+    const FileState state = ReadSettingsFile(path, &bytes);
+    if (state == FileState::kAbsent) continue;
+    if (state == FileState::kUnsure) break;
+    const IniValue value = ReadIniGeneralValue(bytes, kTokenKey);
+    if (value.kind == IniValue::Kind::kAbsent) continue;
+    // The first file that has the key decides, well-formed or not.
+    if (value.kind == IniValue::Kind::kString && IsWellFormedLaunchToken(value.text)) return value.text;
+    break;
+  }
+  return BuiltInLaunchToken();
 }
 
 }  // namespace kx::app

@@ -2,6 +2,8 @@
 // Where the launch token shared with the parent application comes from.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kx::app {
 
@@ -11,9 +13,15 @@ std::u16string BuiltInLaunchToken();
 // True for the form a token must have: 16 lower-case ASCII letters and digits.
 bool IsWellFormedLaunchToken(std::u16string_view token);
 
-// The token in force: key "launch_token" of the user's configuration file
-// (organisation "Kestrolux", application "certificate", INI format) when it holds a
-// well-formed token, else the built-in one. A malformed setting is ignored rather than
+// The settings files that may hold the token, in the order Qt's INI settings of
+// organisation "Kestrolux", application "certificate" search them: the user's
+// ($XDG_CONFIG_HOME, else ~/.config) for the application, then for the organisation,
+// then the same in each folder of $XDG_CONFIG_DIRS (else /etc/xdg).
+std::vector<std::string> LaunchTokenFiles();
+
+// The token in force: key "launch_token" of the general section of the first of those
+// files that has the key, when it holds a well-formed token, else the built-in one. A
+// malformed setting, or one not read for sure as Qt reads it, is ignored rather than
 // trusted, since an empty token would let any argument through.
 std::u16string LaunchToken();
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/launch/launch_token.h"
@@ -22,8 +23,10 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 using kx::test::ReadFile;
@@ -86,6 +89,33 @@ TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtGui) {
   ASSERT_THAT(r.out, HasSubstr("libjpeg.so")) << "the loader's list is missing";
   EXPECT_THAT(r.out, Not(HasSubstr("libQt6Gui")));
   EXPECT_THAT(r.out, Not(HasSubstr("libQt6Widgets")));
+  EXPECT_TRUE(fs::exists(dir / "one.pdf"));
+}
+
+// Its template, launch token, dates and --version need no Qt either: loading Qt Core and
+// what it brings (ICU and more) took some 7 ms of every run.
+TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtAtAll) {
+  TempDir dir;
+  const std::string cli = std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf";
+  ASSERT_TRUE(fs::exists(cli)) << "build kestrolux-certificate-pdf first";
+  const std::string token = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken());
+  const std::vector<std::vector<std::string>> runs = {
+      {"env", "LD_DEBUG=files", "LC_ALL=", "LANG=en_US.UTF-8", cli, token + " Ada Lovelace", "-o",
+       (dir / "one.pdf").string()},
+      {"env", "LD_DEBUG=files", cli, "--version"},
+  };
+  for (const auto& run : runs) {
+    const auto r = RunCommand(run);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    // "file=libQt6Core.so.6 [0];  needed by ...": the names of the libraries loaded.
+    std::vector<std::string> loaded;
+    for (std::size_t at = r.out.find("file="); at != std::string::npos; at = r.out.find("file=", at + 1)) {
+      loaded.push_back(r.out.substr(at + 5, r.out.find_first_of(" \n", at) - at - 5));
+    }
+    ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
+    EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6")))) << run.back();
+    EXPECT_THAT(loaded, Not(Contains(StartsWith("libicu")))) << run.back();
+  }
   EXPECT_TRUE(fs::exists(dir / "one.pdf"));
 }
 

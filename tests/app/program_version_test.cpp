@@ -41,10 +41,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class ProgramVersionTest : public ::testing::TestWithParam<const char*> {};
+struct ProgramCase {
+  const char* name;
+  bool uses_qt;  // the certificate command line loads no Qt at all
+};
+
+class ProgramVersionTest : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramVersionTest, NamesTheProjectAndTheLibrariesInUse) {
-  const std::string name = GetParam();
+  const std::string name = GetParam().name;
   const std::string program = std::string(KX_BINARY_DIR) + "/app/" + name;
   ASSERT_TRUE(fs::exists(program)) << program;
   for (const char* tool : {"pkg-config", "dpkg-query", "env"}) {
@@ -62,16 +67,18 @@ TEST_P(ProgramVersionTest, NamesTheProjectAndTheLibrariesInUse) {
   ASSERT_FALSE(qt.empty() || harfbuzz.empty() || jpeg.empty() || freetype.empty())
       << "Qt " << qt << ", HarfBuzz " << harfbuzz << ", libjpeg " << jpeg << ", FreeType " << freetype;
   const std::vector<std::string> expected = {
-      name + " " + KX_PROJECT_VERSION,  "Qt " + qt, "HarfBuzz " + harfbuzz, "FreeType " + freetype,
+      name + " " + KX_PROJECT_VERSION,  GetParam().uses_qt ? "Qt " + qt : "Qt not used", "HarfBuzz " + harfbuzz,
+      "FreeType " + freetype,
       "libjpeg-turbo " + jpeg + " (as built)",
   };
   EXPECT_EQ(Lines(r.out), expected) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramVersionTest,
-                         ::testing::Values("report-pdf", "kestrolux-certificate", "kestrolux-certificate-pdf"),
+                         ::testing::Values(ProgramCase{"report-pdf", true}, ProgramCase{"kestrolux-certificate", true},
+                                           ProgramCase{"kestrolux-certificate-pdf", false}),
                          [](const auto& case_info) {
-                           std::string name = case_info.param;
+                           std::string name = case_info.param.name;
                            for (char& c : name) c = c == '-' ? '_' : c;
                            return name;
                          });

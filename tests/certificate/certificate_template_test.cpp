@@ -1,21 +1,35 @@
 // The built-in template after loading: the page, the three objects with their exact
 // values, the designer settings, and the background picture's form.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "certificate/built_in_files.h"
 #include "certificate/certificate_template.h"
+#include "report/report_error.h"
 #include "report/report_object.h"
 #include "tests/support/qt_test_app.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using namespace kx::report;
+using kx::certificate::BuiltInFile;
+using kx::certificate::kBuiltInFolder;
 using kx::certificate::LoadCertificateTemplate;
+using kx::certificate::LoadCertificateTemplateJson;
+using kx::test::ReadFile;
+using kx::test::TempDir;
+using kx::test::WriteFile;
+
+// The template's sources in the tree, beside the built-in copies.
+std::string SourceFile(const std::string& name) { return ReadFile(kx::test::Fixture("../../certificate/" + name)); }
 
 constexpr double kExact = 1e-9;
 
@@ -159,6 +173,84 @@ TEST(CertificateTemplate, BackgroundIsABaselineJpegAt300Dpi) {
     at += 2 + U16(b, at + 2);
   }
   EXPECT_TRUE(found) << "no baseline frame header";
+}
+
+// The built-in files are the very bytes of the sources, read in place: every load sees
+// the same memory, and no name outside the folder leads anywhere.
+TEST(CertificateTemplate, BuiltInFilesAreTheSourcesByteForByte) {
+  for (const char* name : {"certificate_template.json", "certificate_background.jpg"}) {
+    const auto bytes = BuiltInFile(name);
+    ASSERT_TRUE(bytes) << name;
+    EXPECT_EQ(std::string(*bytes), SourceFile(name)) << name;
+    EXPECT_EQ(BuiltInFile(name)->data(), bytes->data()) << name << " is copied, not read in place";
+  }
+  for (const char* name : {"", "missing.jpg", "../certificate/certificate_background.jpg",
+                           "/certificate_background.jpg", "certificate_background.jpg/", "CERTIFICATE_TEMPLATE.JSON"}) {
+    EXPECT_FALSE(BuiltInFile(name)) << name;
+  }
+  auto t = LoadCertificateTemplate();
+  auto* picture = dynamic_cast<PictureView*>(t.report->FindObject("Picture1"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(*picture->picture, SourceFile("certificate_background.jpg"));
+}
+
+// A template on disk resolves its pictures against its own folder; the built-in folder
+// name reaches only the built-in files.
+TEST(CertificateTemplate, PicturesResolveAgainstTheBaseFolder) {
+  TempDir dir;
+  const std::string json = SourceFile("certificate_template.json");
+  const std::string artwork = SourceFile("certificate_background.jpg");
+  WriteFile(dir / "certificate_background.jpg", artwork);
+  auto t = LoadCertificateTemplateJson(json, "on_disk.json", dir.path().string());
+  auto* picture = dynamic_cast<PictureView*>(t.report->FindObject("Picture1"));
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(picture->picture);
+  EXPECT_EQ(*picture->picture, artwork);
+
+  // A changed picture on disk is the one taken, not the built-in one.
+  const std::string other = artwork.substr(0, artwork.size() / 2) + std::string(16, '\0');
+  WriteFile(dir / "certificate_background.jpg", other);
+  t = LoadCertificateTemplateJson(json, "on_disk.json", dir.path().string());
+  picture = dynamic_cast<PictureView*>(t.report->FindObject("Picture1"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(*picture->picture, other);
+
+  t = LoadCertificateTemplateJson(json, "in_memory.json", kBuiltInFolder);
+  picture = dynamic_cast<PictureView*>(t.report->FindObject("Picture1"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(*picture->picture, artwork);
+}
+
+TEST(CertificateTemplate, AMissingOrWrongPictureIsNamedInTheError) {
+  TempDir dir;
+  std::string json = SourceFile("certificate_template.json");
+  const std::string file = "\"certificate_background.jpg\"";
+  ASSERT_NE(json.find(file), std::string::npos);
+  struct Case {
+    std::string folder;
+    std::string picture;  // the file name the template gives
+    std::string message;  // a part of the error
+  };
+  WriteFile(dir / "not_a_picture.jpg", "GIF89a this is no JPEG");
+  const std::vector<Case> cases = {
+      {dir.path().string(), "certificate_background.jpg", "certificate_background.jpg' cannot be read"},
+      {dir.path().string(), "not_a_picture.jpg", "the picture is not a JPEG, PNG or BMP image"},
+      {kBuiltInFolder, "other.jpg", "':/certificate/other.jpg' cannot be read"},
+      {kBuiltInFolder, "certificate_template.json", "the picture is not a JPEG, PNG or BMP image"},
+      // The built-in folder is no folder on disk: a path out of it leads nowhere.
+      {kBuiltInFolder, "../certificate/certificate_background.jpg", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    std::string changed = json;
+    changed.replace(changed.find(file), file.size(), "\"" + c.picture + "\"");
+    try {
+      LoadCertificateTemplateJson(changed, "changed.json", c.folder);
+      ADD_FAILURE() << c.picture << " in " << c.folder << " was accepted";
+    } catch (const ReportFileError& e) {
+      EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr(c.message)) << c.picture;
+      EXPECT_THAT(std::string(e.what()), ::testing::StartsWith("changed.json: ")) << c.picture;
+    }
+  }
 }
 
 // Where the report prints the name and the date, the artwork is plain paper: the drawn
