@@ -18,7 +18,6 @@
 #include "app/pdf_export_options.h"
 #include "app/version/program_version.h"
 #include "pdf/pdf_export.h"
-#include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
 #include "report/render/memo_text_painter.h"
 #include "report/render/qt_view_painter.h"
@@ -94,8 +93,6 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything large is allocated: an export touches tens of megabytes of fresh memory.
-  kx::platform::UseHugePagesForHeap(std::size_t{64} << 20);
   // No QGuiApplication until text is painted into a bitmap: pictures, bar codes
   // and fills are painted without Qt's platform layer and font database.
   kx::app::SilenceQtMessages();
