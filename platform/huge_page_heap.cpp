@@ -17,6 +17,8 @@ namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // Larger than any buffer of one export; glibc accepts no higher threshold than 32 MiB.
 constexpr int kLargestHeapBlock = 32 << 20;
+// glibc's own default for the space added to each growth of the heap.
+constexpr int kDefaultTopPad = 128 << 10;
 // glibc's chunk header; a spacer smaller than a few of them cannot be had.
 constexpr std::uintptr_t kChunkOverhead = 2 * sizeof(std::size_t);
 
@@ -37,6 +39,9 @@ bool UseHugePagesForHeap(std::size_t reserve) {
 
   // A block that grows the heap by `reserve`, freed at once: the heap's top starts where it did.
   void* probe = std::malloc(std::size_t{1} << 20);
+  // Later growth asks for no more than it needs again, so that under a limit on address
+  // space no allocation fails for the sake of a reserve.
+  mallopt(M_TOP_PAD, kDefaultTopPad);
   if (probe == nullptr) return false;
   const auto top = reinterpret_cast<std::uintptr_t>(probe);
   std::free(probe);
