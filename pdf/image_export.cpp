@@ -209,13 +209,11 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
                                       [&](const PdfXObject& x) { return x.length == jpeg.size(); });
   security::Md5Digest digest{};
   if (may_repeat) digest = security::Md5Of(jpeg);
-  auto found = std::find_if(xobjects_.begin(), xobjects_.end(), [&](const PdfXObject& x) {
-    return may_repeat && x.length == jpeg.size() && x.hash == digest;
-  });
+  auto found = std::find_if(xobjects_.begin(), xobjects_.end(),
+                            [&](const PdfXObject& x) { return x.length == jpeg.size() && x.hash == digest; });
   std::uint32_t k;
   if (found != xobjects_.end()) {
     k = static_cast<std::uint32_t>(found - xobjects_.begin());
-    jpeg_.Trim(kKeptJpegBytes);
   } else {
     const std::string dictionary =
         "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8\r\n"
@@ -226,20 +224,16 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
     const std::uint32_t n = sink.WriteStreamObject(dictionary, jpeg, StreamEnd::kLineEnd);
     xobjects_.push_back(PdfXObject{n, digest, jpeg.size()});
     pending_index_ = xobjects_.size() - 1;
-    if (may_repeat) {
-      jpeg_.Trim(kKeptJpegBytes);
-    } else if (encode_on_second_thread_) {
+    if (!may_repeat && encode_on_second_thread_) {
       try {
         pending_hash_ = std::async(std::launch::async, [jpeg] { return security::Md5Of(jpeg); });
       } catch (const std::system_error&) {
-        xobjects_.back().hash = security::Md5Of(jpeg);  // no thread to be had
-        jpeg_.Trim(kKeptJpegBytes);
+        // No thread to be had: the fingerprint is taken here.
       }
-    } else {
-      xobjects_.back().hash = security::Md5Of(jpeg);
-      jpeg_.Trim(kKeptJpegBytes);
     }
+    if (!may_repeat && !pending_hash_.valid()) xobjects_.back().hash = security::Md5Of(jpeg);
   }
+  if (!pending_hash_.valid()) jpeg_.Trim(kKeptJpegBytes);  // else once the fingerprint is settled
 
   used_xobjects_.push_back(k);
   const PageGeometry& g = page.geometry;
