@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "report/raster/area_downscaler.h"
+#include "report/raster/bilinear_upscaler.h"
 
 namespace kx::report::raster {
 
@@ -110,6 +111,8 @@ PixelSize JpegPictureSize(std::string_view bytes) {
 struct JpegRowStream::State {
   std::unique_ptr<Decompress> decompress;
   std::optional<AreaDownscaler> scaler;  // none when the DCT reduction gives the size
+  std::optional<BilinearUpscaler> enlarger;
+  std::vector<std::uint8_t> source_rows;  // the two source rows an enlarged row is made of
   std::vector<std::uint8_t> row;
   std::vector<std::uint32_t> reduced;
   std::size_t reduced_row = 0;
@@ -129,6 +132,7 @@ int JpegRowStream::height() const { return state_->decompress ? state_->height :
 void JpegRowStream::Close() {
   state_->decompress.reset();
   state_->scaler.reset();
+  state_->enlarger.reset();
   state_->height = state_->next_row = state_->decoded = 0;
 }
 
@@ -153,6 +157,12 @@ bool JpegRowStream::Open(std::string_view bytes, PixelSize size, PixelFormat for
     if (from_width == size.width && from_height == size.height) {
       // libjpeg-turbo writes the 32-bit pixel itself, its fourth byte 0xFF.
       return Start(d, s.pixel_bytes == 3 ? JCS_RGB : JCS_EXT_BGRX);
+    }
+    if (BilinearUpscaler::Applies(from_width, from_height, size.width, size.height)) {
+      s.enlarger.emplace(from_width, from_height, size.width, size.height);
+      if (!Start(d, JCS_RGB)) return false;
+      s.source_rows.resize(std::size_t(from_width) * 3 * 2);
+      return true;
     }
     if (!AreaDownscaler::Applies(from_width, from_height, size.width, size.height)) return false;
     s.scaler.emplace(from_width, from_height, size.width, size.height);
@@ -181,6 +191,16 @@ bool JpegRowStream::Read(std::uint8_t* first, std::ptrdiff_t stride, int rows) {
   auto slot = [&s](int r) { return s.reduced.data() + std::size_t(r) % s.ring_rows * s.reduced_row; };
   for (int i = 0; i < rows; ++i, ++s.next_row) {
     std::uint8_t* out = first + i * stride;
+    if (s.enlarger) {
+      // Source row r lives in slot r % 2: an enlarged row reads two neighbours.
+      auto source = [&s](int r) { return s.source_rows.data() + std::size_t(r % 2) * (s.source_rows.size() / 2); };
+      for (; s.decoded <= s.enlarger->last_row(s.next_row); ++s.decoded) {
+        if (!ReadRow(d, source(s.decoded))) return Fail();
+      }
+      s.enlarger->ComposeRow(s.next_row, source(s.enlarger->first_row(s.next_row)),
+                             source(s.enlarger->last_row(s.next_row)), out, s.pixel_bytes);
+      continue;
+    }
     if (!s.scaler) {
       if (!ReadRow(d, out)) return Fail();
       continue;

@@ -36,8 +36,9 @@ class JpegRowStream {
 
   // Starts on `bytes`, which must stay alive and unchanged until the stream
   // ends; false when this road does not take the picture: not a JPEG, not a
-  // three-component YCbCr or RGB one, an enlargement on either axis after the
-  // DCT reduction, or data libjpeg gives up on.
+  // three-component YCbCr or RGB one, a size that enlarges one axis and reduces
+  // the other, or data libjpeg gives up on. An enlargement streams too, with
+  // the pixels of Qt's smooth scaling.
   bool Open(std::string_view bytes, PixelSize size, PixelFormat format);
   // The next `rows` rows into `first`, `stride` bytes apart. False when libjpeg
   // gives up on the data (the stream is then closed) or past the last row.

@@ -20,7 +20,7 @@ class RasterViewPainter : public ViewPainter {
   // Whether Draw paints `view` exactly as the QPainter road would: a picture view
   // whose bytes are none or a whole JPEG, with a clear or solid fill and no frame
   // painted into the bitmap. Draw still refuses a JPEG the row stream does not take
-  // at the size it is drawn at (an enlargement).
+  // at the size it is drawn at (one side enlarged, the other reduced).
   bool CanPaint(const View& view) const;
 
   // Raises ViewPaintError for a view CanPaint refuses, and std::bad_alloc when the

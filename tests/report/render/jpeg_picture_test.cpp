@@ -112,7 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"to_one_row", {203, 150}, {149, 1}, false},
                       SizeCase{"to_one_pixel", {97, 89}, {1, 1}, false},
                       SizeCase{"squeezed_one_way", {300, 200}, {290, 31}, false},
-                      SizeCase{"progressive", {300, 225}, {140, 101}, true}),
+                      SizeCase{"progressive", {300, 225}, {140, 101}, true},
+                      // Enlargements: Qt's bilinear smooth scaling of the whole picture.
+                      SizeCase{"report_example_enlarged", {600, 450}, {958, 718}, false},
+                      SizeCase{"one_pixel_larger", {301, 203}, {302, 204}, false},
+                      SizeCase{"wider_only", {120, 90}, {361, 90}, false},
+                      SizeCase{"taller_only", {120, 90}, {120, 257}, false},
+                      SizeCase{"far_larger", {17, 11}, {1000, 777}, false},
+                      SizeCase{"from_one_pixel", {1, 1}, {9, 7}, false},
+                      SizeCase{"from_one_row", {40, 1}, {97, 5}, false},
+                      SizeCase{"progressive_enlarged", {64, 48}, {129, 97}, true}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
 
 TEST(JpegPictureTest, CertificateArtworkAtItsDrawnSizes) {
@@ -130,9 +139,10 @@ TEST(JpegPictureTest, LeavesEnlargementsAndOtherKindsToTheReader) {
   JpegRowStream scratch;
   const QImage colour = Busy(QSize(64, 48), 1);
   const std::string jpeg = Jpeg(colour, false);
-  // Larger on one axis or both: the reader's upscaling stays in charge.
-  EXPECT_TRUE(DecodeJpegPicture(jpeg, QSize(128, 96), QImage::Format_RGB888, scratch).isNull());
+  // Larger on one axis and smaller on the other: Qt scales those with other
+  // routines, so the reader stays in charge.
   EXPECT_TRUE(DecodeJpegPicture(jpeg, QSize(32, 96), QImage::Format_RGB888, scratch).isNull());
+  EXPECT_TRUE(DecodeJpegPicture(jpeg, QSize(128, 24), QImage::Format_RGB888, scratch).isNull());
   // As wide as the DCT reduction leaves it (64 * 6/8 = 48) while shorter: Qt
   // takes another averaging routine for that, so the reader does it.
   EXPECT_TRUE(DecodeJpegPicture(jpeg, QSize(48, 1), QImage::Format_RGB888, scratch).isNull());
@@ -152,8 +162,8 @@ TEST(JpegPictureTest, LeavesEnlargementsAndOtherKindsToTheReader) {
 }
 
 TEST(JpegPictureTest, CacheGivesTheReadersPixelsOnEveryRoad) {
-  // Through the cache, a reduction takes the streaming road and an enlargement
-  // or a grey picture the reader's: both give what the reader gives.
+  // Through the cache, a reduction or an enlargement takes the streaming road,
+  // a grey picture or a mixed size the reader's: all give what the reader gives.
   PictureCache cache;
   const QImage colour = Busy(QSize(64, 48), 2);
   const auto jpeg = std::make_shared<const std::string>(Jpeg(colour, false));
@@ -162,13 +172,14 @@ TEST(JpegPictureTest, CacheGivesTheReadersPixelsOnEveryRoad) {
     std::shared_ptr<const std::string> bytes;
     QSize size;
   };
-  for (const Ask& ask : {Ask{jpeg, QSize(40, 30)}, Ask{jpeg, QSize(100, 70)}, Ask{grey, QSize(40, 30)}}) {
+  for (const Ask& ask : {Ask{jpeg, QSize(40, 30)}, Ask{jpeg, QSize(100, 70)}, Ask{jpeg, QSize(100, 30)},
+                         Ask{grey, QSize(40, 30)}}) {
     SCOPED_TRACE(ask.size.width());
     EXPECT_EQ(cache.NaturalSize(ask.bytes), QSize(64, 48));
     ExpectSamePixels(cache.Scaled(ask.bytes, ask.size, QImage::Format_RGB888),
                      ThroughQtReader(*ask.bytes, ask.size, QImage::Format_RGB888));
   }
-  EXPECT_EQ(cache.decodes(), 3u);
+  EXPECT_EQ(cache.decodes(), 4u);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
              0.0, 0.0, 40, 40, 7},
         Case{"PictureReachesPastTheBitmap", 300, 300, -20.5, -10.25, 200, 200, true, true, true, kClNone,
              BrushStyle::kSolid, 1.5, 0.0, 0.0, 200, 150, 25},
+        Case{"EnlargedAsTheReportExample", 200, 150, 0.84, 0.92, 264.6, 63.3, true, false, false, kClNone,
+             BrushStyle::kSolid, 3, -2.0, -2.0, 1000, 200, 64},
         Case{"NoPictureOnlyTheFill", 0, 0, 10.6, 7.2, 80.3, 30.1, true, true, false, kClNavy, BrushStyle::kSolid, 3,
              -1.5, -2.5, 300, 120, 50},
         Case{"NoPictureNoFill", 0, 0, 10.6, 7.2, 80.3, 30.1, true, true, false, kClNone, BrushStyle::kSolid, 3, 0.0,
@@ -134,17 +136,19 @@ TEST(RasterPainterRefusalTest, ViewsItDoesNotTakeAreRefusedNotLeftOut) {
   truncated.picture = std::make_shared<const std::string>(whole.substr(0, whole.size() / 2));
   EXPECT_FALSE(raster.CanPaint(truncated));
 
-  // An enlargement is the QPainter road's work: refused when drawn, with the size.
-  PictureView small;
-  small.name = "Small";
-  small.picture = Jpeg(4, 4);
-  small.width = small.height = 8;
-  ASSERT_TRUE(raster.CanPaint(small));
+  // Wider and shorter at once is the QPainter road's work: refused when drawn, with the size.
+  PictureView mixed;
+  mixed.name = "Mixed";
+  mixed.picture = Jpeg(4, 16);
+  mixed.width = mixed.height = 8;
+  mixed.stretched = true;
+  mixed.keep_aspect_ratio = false;
+  ASSERT_TRUE(raster.CanPaint(mixed));
   try {
-    raster.Draw(small, bitmap, 1, 1, 0, 0);
-    ADD_FAILURE() << "an enlargement was painted";
+    raster.Draw(mixed, bitmap, 1, 1, 0, 0);
+    ADD_FAILURE() << "a picture both enlarged and reduced was painted";
   } catch (const ViewPaintError& e) {
-    EXPECT_STREQ(e.what(), "The picture of view \"Small\" cannot be drawn at 8 x 8 pixels without Qt");
+    EXPECT_STREQ(e.what(), "The picture of view \"Mixed\" cannot be drawn at 8 x 8 pixels without Qt");
   }
 }
 
