@@ -17,8 +17,10 @@ namespace {
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // Larger than any buffer of one export; glibc accepts no higher threshold than 32 MiB.
 constexpr int kLargestHeapBlock = 32 << 20;
-// glibc's own default for the space added to each growth of the heap.
+// glibc's own defaults for the space added to each growth of the heap, and for
+// the free top it gives back.
 constexpr int kDefaultTopPad = 128 << 10;
+constexpr int kDefaultTrimThreshold = 128 << 10;
 // glibc's chunk header; a spacer smaller than a few of them cannot be had.
 constexpr std::uintptr_t kChunkOverhead = 2 * sizeof(std::size_t);
 
@@ -64,6 +66,14 @@ bool UseHugePagesForHeap(std::size_t reserve) {
 #else
   (void)reserve;
   return false;
+#endif
+}
+
+void ReturnHeapReserve() {
+#ifdef __GLIBC__
+  if (heap_spacer == nullptr) return;
+  mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+  malloc_trim(0);
 #endif
 }
 

@@ -16,4 +16,9 @@ namespace kx::platform {
 // by returning false; nothing else changes either way.
 bool UseHugePagesForHeap(std::size_t reserve);
 
+// Gives the free top of the heap back to the system and lets glibc trim it again
+// from then on: for code that must find all the address space a limit leaves, such
+// as Qt's thread pool, which waits for ever on a thread it cannot start.
+void ReturnHeapReserve();
+
 }  // namespace kx::platform

@@ -11,16 +11,16 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/command_line_run.h"
-#include "app/headless_qt.h"
 #include "app/page_list.h"
 #include "app/pdf_export_options.h"
+#include "app/report_pdf/raster_first_painter.h"
 #include "app/version/program_version.h"
 #include "pdf/pdf_export.h"
+#include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
-#include "report/render/memo_text_painter.h"
-#include "report/render/qt_view_painter.h"
 #include "report/report_exporter.h"
 #include "report/report_json.h"
 
@@ -50,16 +50,11 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
   }
   kx::app::CheckPageList(options.pages, static_cast<int>(report->prepared_pages().size()));
 
-  // Pictures and bar codes are painted as the certificate programs paint them.
-  kx::report::render::QtViewPainter painter;
-  painter.set_memo_text_painter([](QPainter& qt_painter, const kx::report::MemoView& memo, const QRectF& box,
-                                    double scale_x, double scale_y) {
-    // Text painted into a bitmap needs Qt's fonts, which need a QGuiApplication.
-    kx::app::EnsureHeadlessQt("report-pdf");
-    kx::report::render::PaintMemoText(qt_painter, memo, box, scale_x, scale_y);
-  });
+  // Pictures and bar codes are painted as the certificate programs paint them;
+  // Qt is loaded only for a view that needs it.
+  kx::app::report_pdf::QtPainterHooks hooks;
   std::set<std::string> warned;
-  painter.set_picture_warning([&](const kx::report::PictureView& view) {
+  hooks.picture_warning = [&](const kx::report::PictureView& view) {
     // Bitmaps are painted in bands: say it once per view.
     if (!warned.insert(view.name).second) return;
     const std::string which = view.name == "_pagebackground"
@@ -67,7 +62,8 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
                                   : "the picture of view \"" +
                                         kx::platform::EscapeControls(kx::platform::CutForMessage(view.name)) + "\"";
     std::cerr << "Warning: " << report_path << ": " << which << " cannot be decoded; only its fill is painted\n";
-  });
+  };
+  kx::app::report_pdf::RasterFirstPainter painter(std::move(hooks));
 
   kx::pdf::PdfExport exporter;
   exporter.painter = &painter;
@@ -93,9 +89,7 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
 }  // namespace
 
 int main(int argc, char** argv) {
-  // No QGuiApplication until text is painted into a bitmap: pictures, bar codes
-  // and fills are painted without Qt's platform layer and font database.
-  kx::app::SilenceQtMessages();
+  kx::platform::UseHugePagesForHeap(std::size_t{64} << 20);
   CLI::App app{"Writes a report file (JSON) as a PDF document."};
   std::string report_path;
   std::string output;
@@ -106,7 +100,7 @@ int main(int argc, char** argv) {
   app.get_option("--embed-fonts")
       ->description("Embed font subsets (default: on; --no-embed-fonts names the fonts without embedding them)");
   app.set_version_flag("--version", [] {
-    std::string text = kx::app::ProgramVersionText("report-pdf");
+    std::string text = kx::app::ProgramVersionText("report-pdf", kx::app::report_pdf::QtVersionLine());
     text.pop_back();  // CLI11 ends the line itself
     return text;
   });

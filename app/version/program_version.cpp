@@ -39,12 +39,15 @@ std::string JpegVersion() {
 }  // namespace
 
 std::string ProgramVersionText(const std::string& program) {
-  std::string text = program + " " KX_PROJECT_VERSION "\n";
 #ifdef KX_HAVE_QT
-  text += std::string("Qt ") + qVersion() + "\n";
+  return ProgramVersionText(program, std::string("Qt ") + qVersion());
 #else
-  text += "Qt not used\n";
+  return ProgramVersionText(program, "Qt not used");
 #endif
+}
+
+std::string ProgramVersionText(const std::string& program, const std::string& qt_line) {
+  std::string text = program + " " KX_PROJECT_VERSION "\n" + qt_line + "\n";
   text += std::string("HarfBuzz ") + hb_version_string() + "\n";
   text += "FreeType " + FreeTypeVersion() + "\n";
   text += "libjpeg-turbo " + JpegVersion() + "\n";

@@ -10,4 +10,8 @@ namespace kx::app {
 // ending with a newline.
 std::string ProgramVersionText(const std::string& program);
 
+// The same with `qt_line` (no newline) in place of the Qt line, for a program
+// that loads Qt only when it needs it.
+std::string ProgramVersionText(const std::string& program, const std::string& qt_line);
+
 }  // namespace kx::app

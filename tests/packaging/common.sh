@@ -31,6 +31,9 @@ check_tree() {
   for program in kestrolux-certificate-pdf report-pdf; do
     [ -s "$prefix/share/bash-completion/completions/$program" ] || fail "bash completion of $program is missing"
   done
+  compgen -G "$prefix/lib*/kestrolux-certificate/kx-report-qt-painter.so" >/dev/null ||
+    compgen -G "$prefix/lib/*/kestrolux-certificate/kx-report-qt-painter.so" >/dev/null ||
+    fail "report-pdf's Qt painter module is missing"
   [ -s "$prefix/share/applications/$app_id.desktop" ] || fail "desktop entry is missing"
   [ -s "$prefix/share/metainfo/$app_id.metainfo.xml" ] || fail "metainfo is missing"
   [ -s "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "SVG icon is missing"
@@ -85,6 +88,13 @@ JSON
     else
       fail "the installed report-pdf failed: $(cat out.txt)"
     fi
+    # A bar code is painted with Qt: the installed program finds its Qt painter module.
+    cat >code.json <<'JSON'
+{"name": "Code", "pages": [{"objects": [
+  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"}]}]}
+JSON
+    "$prefix/bin/report-pdf" code.json >out.txt 2>&1 || fail "the installed report-pdf painted no bar code: $(cat out.txt)"
+    "$prefix/bin/report-pdf" --version | grep -q '^Qt [0-9]' || fail "the installed report-pdf finds no Qt"
     exit "$failures"
   ) || failures=$((failures + $?))
 }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace kx::platform {
 namespace {
 
@@ -53,6 +55,15 @@ TEST(HugePageHeapTest, LargeBuffersComeFromAHeapAdvisedForHugePages) {
   EXPECT_NE(entry.find(" hg", flags), std::string::npos) << entry;
 
   EXPECT_TRUE(UseHugePagesForHeap(std::size_t{64} << 20));  // once is enough; again changes nothing
+}
+
+// After the test above: the reserve is there until given back.
+TEST(HugePageHeapTest, TheReserveIsGivenBackWhenAsked) {
+  if (!UseHugePagesForHeap(std::size_t{64} << 20)) GTEST_SKIP() << "another allocator than glibc's";
+  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  ReturnHeapReserve();
+  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  EXPECT_LT(after + (std::uintptr_t{32} << 20), before) << "the heap's end moved from " << before << " to " << after;
 }
 
 }  // namespace

@@ -316,14 +316,22 @@ TEST(MemoryPressureTest, APictureWithoutMemoryFailsTheExport) {
   big.fill(qRgb(0, 0, 255));
   ASSERT_TRUE(big.save((dir / "big.png").string().c_str(), "PNG"));
   big = QImage();
-  WriteFile(dir / "shape.json", OnePageReport(kOneShape, {{"paper_width", 1000}, {"paper_height", 1000}}));
+  // The probe loads Qt as the picture does: a small PNG needs Qt's reader.
+  QImage small(8, 8, QImage::Format_RGB32);
+  small.fill(qRgb(0, 0, 255));
+  ASSERT_TRUE(small.save((dir / "small.png").string().c_str(), "PNG"));
+  WriteFile(dir / "shape.json",
+            OnePageReport(json::array({{{"kind", "shape"}, {"left", 10}, {"top", 10}, {"width", 50}, {"height", 20}},
+                                       {{"kind", "picture"}, {"name", "Small"}, {"width", 8}, {"height", 8},
+                                        {"picture", {{"file", (dir / "small.png").string()}}}}}),
+                          {{"paper_width", 1000}, {"paper_height", 1000}}));
   WriteFile(dir / "picture.json",
             OnePageReport(json::array({{{"kind", "picture"}, {"name", "Big"}, {"width", 3700}, {"height", 3700},
                                         {"stretched", true}, {"keep_aspect_ratio", false},
                                         {"picture", {{"file", (dir / "big.png").string()}}}}}),
                           {{"paper_width", 1000}, {"paper_height", 1000}}));
-  // The least address space (in steps of 16 MiB) the program needs for a report without
-  // pictures, then 48 MiB more: room for everything but the picture.
+  // The least address space (in steps of 16 MiB) the program needs for a report with a
+  // tiny picture, then 48 MiB more: room for everything but the big picture.
   const auto r = RunCommand(
       {"bash", "-c",
        "cd \"$1\" && for kib in $(seq 65536 16384 4194304); do "

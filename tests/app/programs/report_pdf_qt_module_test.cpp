@@ -1,0 +1,123 @@
+// report-pdf loads Qt only for a view that needs it: the documented example (a
+// JPEG picture, text, vector views) is written without Qt, a bar code loads the
+// Qt painter module, and without a usable module such a report fails with the
+// reason, keeping the file it would have replaced.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+using kx::test::ReadFile;
+using kx::test::RunCommand;
+using kx::test::TempDir;
+using kx::test::WriteFile;
+
+std::string Program() { return std::string(KX_BINARY_DIR) + "/app/report-pdf"; }
+fs::path Example() { return fs::path(KX_FIXTURES_DIR).parent_path().parent_path() / "docs" / "examples" / "hello.json"; }
+
+const char kBarCodeReport[] = R"({"name": "Code", "pages": [{"objects": [
+  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"}]}]})";
+
+// The libraries the loader reports ("file=libQt6Core.so.6 [0];  needed by ..." or
+// "file=/path/module.so [0];  dynamically loaded by ...") under LD_DEBUG=files.
+std::vector<std::string> Loaded(const std::string& out) {
+  std::vector<std::string> files;
+  for (std::size_t at = out.find("file="); at != std::string::npos; at = out.find("file=", at + 1)) {
+    files.push_back(fs::path(out.substr(at + 5, out.find_first_of(" \n", at) - at - 5)).filename().string());
+  }
+  return files;
+}
+
+class ReportPdfQtModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Program())) GTEST_SKIP() << "build the report-pdf program first";
+  }
+  TempDir dir_;
+};
+
+TEST_F(ReportPdfQtModuleTest, QtIsLoadedOnlyForAViewThatNeedsIt) {
+  WriteFile(dir_ / "code.json", kBarCodeReport);
+  struct Run {
+    fs::path report;
+    bool needs_qt;
+  };
+  for (const Run& run : {Run{Example(), false}, Run{dir_ / "code.json", true}}) {
+    SCOPED_TRACE(run.report.string());
+    const auto r = RunCommand({"env", "LD_DEBUG=files", Program(), run.report.string(), "-o", (dir_ / "out.pdf").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto loaded = Loaded(r.out);
+    ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
+    if (run.needs_qt) {
+      EXPECT_THAT(loaded, Contains("kx-report-qt-painter.so"));
+      EXPECT_THAT(loaded, Contains(StartsWith("libQt6Gui.so")));
+    } else {
+      EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6"))));
+      EXPECT_THAT(loaded, Not(Contains("kx-report-qt-painter.so")));
+    }
+  }
+}
+
+struct ModuleCase {
+  const char* name;
+  const char* module_source;  // what lies where the module is looked for: nothing, another library, junk
+  const char* reason;
+};
+
+class BrokenModuleTest : public ReportPdfQtModuleTest, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(BrokenModuleTest, AViewThatNeedsQtFailsWithTheReasonAndKeepsTheFile) {
+  const ModuleCase& c = GetParam();
+  // The program alone in a folder of its own, the module replaced by the case's file.
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(Program(), bin / "report-pdf");
+  const std::string source = c.module_source;
+  if (source == "library") {
+    const auto z = RunCommand({"sh", "-c", "ldd \"$0\" | sed -n 's/.*=> \\(.*libjpeg[^ ]*\\) .*/\\1/p'", Program()});
+    ASSERT_FALSE(z.out.empty());
+    fs::copy_file(z.out.substr(0, z.out.find('\n')), bin / "kx-report-qt-painter.so");
+  } else if (source == "junk") {
+    WriteFile(bin / "kx-report-qt-painter.so", std::string(256, 'x'));
+  }
+  WriteFile(dir_ / "code.json", kBarCodeReport);
+  WriteFile(dir_ / "out.pdf", "the user's file");
+
+  const auto r = RunCommand({(bin / "report-pdf").string(), (dir_ / "code.json").string(), "-o", (dir_ / "out.pdf").string()});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("View \"Code\" needs Qt to be painted, and report-pdf's Qt painter cannot be loaded: "));
+  EXPECT_THAT(r.out, HasSubstr(std::string(c.reason) == "folders" ? "kx-report-qt-painter.so is neither in " + bin.string()
+                                                                  : std::string(c.reason)));
+  EXPECT_EQ(ReadFile(dir_ / "out.pdf"), "the user's file");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) left.push_back(entry.path().filename().string());
+  EXPECT_THAT(left, ::testing::UnorderedElementsAre("bin", "code.json", "out.pdf"));
+
+  // A report that needs no Qt is still written; --version says why Qt is not there.
+  const auto example = RunCommand({(bin / "report-pdf").string(), Example().string(), "-o", (dir_ / "hello.pdf").string()});
+  EXPECT_EQ(example.exit_code, 0) << example.out;
+  const auto version = RunCommand({(bin / "report-pdf").string(), "--version"});
+  EXPECT_EQ(version.exit_code, 0) << version.out;
+  EXPECT_THAT(version.out, HasSubstr("\nQt unavailable: "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, BrokenModuleTest,
+                         ::testing::Values(ModuleCase{"Missing", "none", "folders"},
+                                           ModuleCase{"AnotherLibrary", "library", "is not report-pdf's Qt painter"},
+                                           ModuleCase{"NotASharedObject", "junk", "invalid ELF header"}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+}  // namespace
