@@ -4,7 +4,8 @@
 # hyperfine run, then a batch of 200 names (with --jobs 1 and --jobs 2 when the
 # program has --jobs). Prints the times, the ratios to the floor and peak RSS.
 # In the same run: report-pdf on the documented example against the floor of its
-# picture (the same floor program given the example's picture and sizes).
+# picture (the same floor program given the example's picture and sizes), and for
+# reference fontconfig's own fc-match finding the example's font.
 #
 # The machine may be shared: only the ratios of one run mean much, and even they
 # move with the load. KX_BENCH_RUNS (default 30) and KX_BATCH_RUNS (default 3)
@@ -18,7 +19,7 @@ example=$(cd "$(dirname "$0")/../docs/examples" && pwd)
 # The example's picture view: its 450 x 600 picture drawn at 958 x 718 pixels in a
 # page bitmap of 3001 x 719 (the image report-pdf writes; see its /Width, /Height).
 example_sizes="3001 719 958 718"
-for tool in hyperfine python3 /usr/bin/time; do
+for tool in hyperfine python3 /usr/bin/time fc-match; do
   command -v "$tool" >/dev/null || { echo "certificate_bench.sh: $tool is missing" >&2; exit 1; }
 done
 for program in "$cli" "$report_pdf" "$floor"; do
@@ -37,7 +38,8 @@ hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/one.js
   -n certificate "$cli '$token Ada Lovelace' -o $work/one.pdf" \
   -n help "$cli --help" \
   -n report-floor "$floor $work/report-floor.jpg $example/background.jpg $example_sizes" \
-  -n report-pdf "$report_pdf $example/hello.json -o $work/hello.pdf" >&2
+  -n report-pdf "$report_pdf $example/hello.json -o $work/hello.pdf" \
+  -n fc-match "fc-match Arial:bold" >&2
 
 peak_kib() {  # the highest of five runs' peak resident sets, in KiB
   local top=0 kib
@@ -91,6 +93,9 @@ print(f'  report-pdf floor (its picture)    {ms(rf)}, CPU {cpu(rf) * 1e3:.1f} ms
 print(f'  report-pdf docs/examples/hello    {ms(rp)}, CPU {cpu(rp) * 1e3:.1f} ms   '
       f'x{rp["mean"] / rf["mean"]:.2f} mean, x{rp["median"] / rf["median"]:.2f} median, x{cpu(rp) / cpu(rf):.2f} CPU '
       f'of its floor')
+fc = one["fc-match"]
+print(f'  fc-match Arial:bold (reference)   {ms(fc)}, CPU {cpu(fc) * 1e3:.1f} ms   '
+      f'x{fc["mean"] / rf["mean"]:.2f} of the report-pdf floor: fontconfig\'s start and one match, which any text needs')
 print("  (on a busy machine wall time is mostly waiting for a core; the CPU ratio shows the work)")
 print(f"Peak RSS (highest of 5): floor {floor_rss / 1024:.1f} MiB, certificate {one_rss / 1024:.1f} MiB, "
       f"200-name batch ({batch[0]['command']}) {batch_rss / 1024:.1f} MiB; report-pdf floor {report_floor_rss / 1024:.1f} MiB, "
