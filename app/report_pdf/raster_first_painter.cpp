@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -99,7 +98,7 @@ report::ViewPainter& RasterFirstPainter::QtPainter(const report::View& view) {
   if (!module.handle) {
     throw report::ViewPaintError("View \"" + platform::EscapeControls(platform::CutForMessage(view.name)) +
                                  "\" needs Qt to be painted, and report-pdf's Qt painter " +
-                                 "cannot be loaded: " + module.error);
+                                 "cannot be loaded: " + platform::EscapeControls(module.error));
   }
   qt_.reset(Symbol<MakeQtPainterFunction>(module.handle, kMakeQtPainterSymbol)(&hooks_));
   return *qt_;
