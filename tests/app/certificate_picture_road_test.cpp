@@ -107,11 +107,7 @@ TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtAtAll) {
   for (const auto& run : runs) {
     const auto r = RunCommand(run);
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    // "file=libQt6Core.so.6 [0];  needed by ...": the names of the libraries loaded.
-    std::vector<std::string> loaded;
-    for (std::size_t at = r.out.find("file="); at != std::string::npos; at = r.out.find("file=", at + 1)) {
-      loaded.push_back(r.out.substr(at + 5, r.out.find_first_of(" \n", at) - at - 5));
-    }
+    const std::vector<std::string> loaded = kx::test::LoadedLibraries(r.out);
     ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
     EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6")))) << run.back();
     EXPECT_THAT(loaded, Not(Contains(StartsWith("libicu")))) << run.back();

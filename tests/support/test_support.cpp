@@ -49,6 +49,16 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<std::string> LoadedLibraries(const std::string& ld_debug_output) {
+  const std::string& out = ld_debug_output;
+  std::vector<std::string> files;
+  for (std::size_t at = out.find("file="); at != std::string::npos; at = out.find("file=", at + 1)) {
+    const std::string file = out.substr(at + 5, out.find_first_of(" \n", at) - at - 5);
+    files.push_back(std::filesystem::path(file).filename().string());
+  }
+  return files;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& stdin_text) {
   CommandResult result;
   int out_pipe[2];

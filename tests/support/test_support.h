@@ -37,6 +37,10 @@ struct CommandResult {
 // Runs a program with an argument vector (no shell) and collects its output.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& stdin_text = "");
 
+// The file names of the libraries and modules a program loaded, from its output
+// under LD_DEBUG=files ("file=libQt6Core.so.6 [0];  needed by ...").
+std::vector<std::string> LoadedLibraries(const std::string& ld_debug_output);
+
 // True when the program can be found on PATH.
 bool HaveProgram(const std::string& name);
 

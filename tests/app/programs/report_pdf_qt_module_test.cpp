@@ -31,16 +31,6 @@ fs::path Example() { return fs::path(KX_FIXTURES_DIR).parent_path().parent_path(
 const char kBarCodeReport[] = R"({"name": "Code", "pages": [{"objects": [
   {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"}]}]})";
 
-// The libraries the loader reports ("file=libQt6Core.so.6 [0];  needed by ..." or
-// "file=/path/module.so [0];  dynamically loaded by ...") under LD_DEBUG=files.
-std::vector<std::string> Loaded(const std::string& out) {
-  std::vector<std::string> files;
-  for (std::size_t at = out.find("file="); at != std::string::npos; at = out.find("file=", at + 1)) {
-    files.push_back(fs::path(out.substr(at + 5, out.find_first_of(" \n", at) - at - 5)).filename().string());
-  }
-  return files;
-}
-
 class ReportPdfQtModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +49,7 @@ TEST_F(ReportPdfQtModuleTest, QtIsLoadedOnlyForAViewThatNeedsIt) {
     SCOPED_TRACE(run.report.string());
     const auto r = RunCommand({"env", "LD_DEBUG=files", Program(), run.report.string(), "-o", (dir_ / "out.pdf").string()});
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    const auto loaded = Loaded(r.out);
+    const auto loaded = kx::test::LoadedLibraries(r.out);
     ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
     if (run.needs_qt) {
       EXPECT_THAT(loaded, Contains("kx-report-qt-painter.so"));
