@@ -30,9 +30,6 @@ struct Shaper::Scratch {
 
 namespace {
 
-// Kerning is off: see ShapeLine in the header.
-const hb_feature_t kFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
-
 // Sets cluster_length and cluster_start of glyphs in visual order of a run whose
 // logical order is left to right (`rtl` false) or right to left.
 void MarkClusters(std::vector<ShapedGlyph>& glyphs, bool rtl, std::uint32_t run_end) {
@@ -66,7 +63,7 @@ void ShapeOutlineRun(hb_font_t* font, long units_per_em, hb_buffer_t* buffer, st
   hb_buffer_set_script(buffer, item.script);
   hb_buffer_set_language(buffer, hb_language_from_string("und", -1));
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  hb_shape(font, buffer, kFeatures, sizeof kFeatures / sizeof kFeatures[0]);
+  hb_shape(font, buffer, nullptr, 0);
 
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
@@ -76,6 +73,9 @@ void ShapeOutlineRun(hb_font_t* font, long units_per_em, hb_buffer_t* buffer, st
     ShapedGlyph& g = glyphs[i];
     g.glyph = static_cast<std::uint16_t>(info[i].codepoint);
     g.advance = ScaleToEm1000(pos[i].x_advance, units_per_em);
+    g.width = ScaleToEm1000(hb_font_get_glyph_h_advance(font, info[i].codepoint), units_per_em);
+    g.x_offset = ScaleToEm1000(pos[i].x_offset, units_per_em);
+    g.y_offset = ScaleToEm1000(pos[i].y_offset, units_per_em);
     g.cluster = info[i].cluster;
   }
 }
@@ -101,6 +101,7 @@ void ShapeBitmapRun(FontFace::Impl& face, std::u16string_view line, const TextIt
       g.glyph = static_cast<std::uint16_t>(FT_Get_Char_Index(face.ft_face, c));
     }
     g.advance = face.BitmapAdvance(g.glyph);
+    g.width = g.advance;
     glyphs.push_back(g);
   }
   if (item.level % 2 == 1) std::reverse(glyphs.begin(), glyphs.end());

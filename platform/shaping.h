@@ -12,9 +12,13 @@
 
 namespace kx::platform {
 
+// Lengths in 1/1000 em, each rounded on its own (halves away from zero).
 struct ShapedGlyph {
   std::uint16_t glyph = 0;          // glyph index in the face
-  std::int32_t advance = 0;         // in 1/1000 em
+  std::int32_t advance = 0;         // how far the pen moves after the glyph, kerning included
+  std::int32_t width = 0;           // the glyph's own advance in the face, before positioning
+  std::int32_t x_offset = 0;        // where the glyph is drawn, from the pen (marks, attachment)
+  std::int32_t y_offset = 0;        // upwards
   std::uint32_t cluster = 0;        // first UTF-16 code unit of the glyph's cluster, in the line
   std::uint32_t cluster_length = 0; // UTF-16 code units in that cluster
   bool cluster_start = false;       // first glyph, in logical order, of its cluster
@@ -47,10 +51,9 @@ class Shaper {
 
   // Splits the line into runs of one script and one bidi level (paragraph level
   // 1 when `rtl`, else 0), puts the runs in visual order and shapes each with
-  // HarfBuzz's default features except kerning (the PDF writer keeps one width
-  // per glyph, so a pair-dependent advance would be wrong everywhere else).
-  // Glyphs of every run come left to right. Advances are the shaped advances
-  // in font units scaled to em 1000 and rounded, halves away from zero. Invalid
+  // HarfBuzz's default features, kerning included, as every text engine does.
+  // Glyphs of every run come left to right, each with its advance and offsets
+  // (mark attachment, kerning) in font units scaled to em 1000. Invalid
   // UTF-16 (a lone surrogate) is shaped as U+FFFD. An empty line gives no runs.
   // Characters the face has no glyph for are shaped, in runs of their own, with
   // the fallback face fontconfig gives for them (FontFace::OpenFallback), one

@@ -51,10 +51,18 @@ TEST_F(ShapingTest, AvaGivesThreeGlyphsWithTheFontsOwnAdvances) {
     EXPECT_EQ(g[i].cluster_length, 1u);
     EXPECT_TRUE(g[i].cluster_start);
   }
-  // No pair kerning: every glyph keeps its own advance.
-  EXPECT_EQ(g[0].advance, ref.glyph(U'A').advance);
-  EXPECT_EQ(g[1].advance, ref.glyph(U'V').advance);
-  EXPECT_EQ(shaper.LineAdvance(u"AVA", false), 2 * ref.glyph(U'A').advance + ref.glyph(U'V').advance);
+  // Every glyph's width is the font's own advance; the font's kerning moves the
+  // pen less after A before V and after V before A, and places nothing off the pen.
+  EXPECT_EQ(g[0].width, ref.glyph(U'A').advance);
+  EXPECT_EQ(g[1].width, ref.glyph(U'V').advance);
+  EXPECT_EQ(g[2].width, ref.glyph(U'A').advance);
+  EXPECT_LT(g[0].advance, g[0].width);
+  EXPECT_LT(g[1].advance, g[1].width);
+  for (const auto& glyph : g) {
+    EXPECT_EQ(glyph.x_offset, 0);
+    EXPECT_EQ(glyph.y_offset, 0);
+  }
+  EXPECT_EQ(shaper.LineAdvance(u"AVA", false), std::int64_t(g[0].advance) + g[1].advance + g[2].advance);
 }
 
 struct ScriptCase {
@@ -78,9 +86,10 @@ TEST_F(ShapingTest, SimpleScriptsMapCharacterByCharacter) {
     EXPECT_EQ(runs[0].script, Tag(c.script));
     EXPECT_EQ(runs[0].length, c.line.size());
     EXPECT_EQ(VisualGlyphs(runs), ReferenceGlyphs(ref, c.line));
-    std::int64_t sum = 0;
+    std::int64_t sum = 0, widths = 0;
     for (char16_t ch : c.line) sum += ref.glyph(ch).advance;
-    EXPECT_EQ(shaper.LineAdvance(c.line, false), sum);
+    for (const ShapedGlyph& g : runs[0].glyphs) widths += g.width;
+    EXPECT_EQ(widths, sum);
   }
 }
 
