@@ -84,9 +84,72 @@ void SetFont(ContentStream& out, const PdfFont& font, int size) {
   out.WriteOp(font.name + " " + std::to_string(size), "Tf");
 }
 
+// Writes glyphs where the shaping put them. The text position moves by each
+// glyph's width in the font; where the shaped position differs (kerning, mark
+// attachment), an adjustment in the glyph string moves it, and a vertical offset
+// is a text rise. A string that needs neither stays a plain Tj, so text set at
+// its widths writes what it always wrote. Lengths in 1/1000 em from the line's start.
+class GlyphPlacer {
+ public:
+  GlyphPlacer(ContentStream& out, int size) : out_(out), size_(size) {}
+
+  void Place(const PdfFont& font, char16_t glyph, std::int64_t x, std::int32_t y) {
+    if (y != rise_) {
+      Flush();
+      rise_ = y;
+      out_.WriteOp(PdfNumber(Real(rise_) * size_ / 1000), "Ts");
+    }
+    if (written_ != x) {
+      CloseString();
+      array_ += std::to_string(written_ - x);
+      adjusted_ = true;
+    }
+    if (!open_) {
+      array_ += '<';
+      open_ = true;
+    }
+    array_ += HexUtf16(std::u16string_view(&glyph, 1));
+    written_ = x + font.Width(glyph);
+  }
+
+  // Ends the glyph string: before a font change, a marked passage, the line's end.
+  void Flush() {
+    CloseString();
+    if (array_.empty()) return;
+    if (adjusted_) {
+      out_.WriteOp("[" + array_ + "]", "TJ");
+    } else {
+      out_.WriteOp(array_, "Tj");
+    }
+    array_.clear();
+    adjusted_ = false;
+  }
+
+  // The rise back to the baseline once the line is done.
+  void Finish() {
+    Flush();
+    if (rise_ != 0) out_.WriteOp("0", "Ts");
+    rise_ = 0;
+  }
+
+ private:
+  void CloseString() {
+    if (!open_) return;
+    array_ += '>';
+    open_ = false;
+  }
+
+  ContentStream& out_;
+  int size_;
+  std::int64_t written_ = 0;
+  std::int32_t rise_ = 0;
+  std::string array_;
+  bool open_ = false, adjusted_ = false;
+};
+
 // The text operators of one line: glyphs of the memo's font as one string, as
 // before; glyphs of fallback faces in their own fonts, the memo's font set again
-// at the end; glyphs whose text the fonts' maps cannot give marked with their text.
+// at the end; passages whose glyphs cannot tell their text marked with it.
 // Everything that may fail is done before the first operator is written.
 void WriteLineText(ContentStream& out, FontRegistry& fonts, const PdfFont::WarningCallback& warn, PdfFont& font,
                    std::u16string_view line, const std::vector<platform::ShapedRun>& runs, int size) {
@@ -108,26 +171,39 @@ void WriteLineText(ContentStream& out, FontRegistry& fonts, const PdfFont::Warni
     for (auto& piece : pieces) {
       if (!parts.empty() && parts.back().font == run_font && !piece.needs_actual_text &&
           !parts.back().piece.needs_actual_text) {
-        parts.back().piece.glyphs += piece.glyphs;
+        RemapPiece& last = parts.back().piece;
+        last.glyphs += piece.glyphs;
+        last.shaped.insert(last.shaped.end(), piece.shaped.begin(), piece.shaped.end());
       } else {
         parts.push_back({run_font, std::move(piece)});
       }
     }
   }
+
+  GlyphPlacer placer(out, size);
   PdfFont* current = &font;
+  std::int64_t pen = 0;
   for (const Part& part : parts) {
     if (part.font != current) {
+      placer.Flush();
       SetFont(out, *part.font, size);
       current = part.font;
     }
     if (part.piece.needs_actual_text) {
+      placer.Flush();
       out.WriteOp("/Span << /ActualText <FEFF" + HexUtf16(part.piece.actual_text) + "> >>", "BDC");
-      out.WriteOp("<" + HexUtf16(part.piece.glyphs) + ">", "Tj");
+    }
+    for (std::size_t k = 0; k < part.piece.glyphs.size(); ++k) {
+      const platform::ShapedGlyph& g = part.piece.shaped[k];
+      placer.Place(*part.font, part.piece.glyphs[k], pen + g.x_offset, g.y_offset);
+      pen += g.advance;
+    }
+    if (part.piece.needs_actual_text) {
+      placer.Flush();
       out.WriteOp("", "EMC");
-    } else {
-      out.WriteOp("<" + HexUtf16(part.piece.glyphs) + ">", "Tj");
     }
   }
+  placer.Finish();
   if (parts.empty()) out.WriteOp("<>", "Tj");
   if (current != &font) SetFont(out, font, size);
 }

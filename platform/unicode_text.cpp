@@ -25,7 +25,9 @@ bool NeedsDisplayForm(std::u16string_view text) {
   return false;
 }
 
-std::u16string ExtractableText(std::u16string_view text) {
+namespace {
+
+std::u16string Extract(std::u16string_view text, bool keep_joiners) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -38,11 +40,19 @@ std::u16string ExtractableText(std::u16string_view text) {
     }
     if (unit == u'\t') {
       out.push_back(u' ');
+    } else if (keep_joiners && (unit == u'\u200C' || unit == u'\u200D')) {
+      out.push_back(unit);
     } else if (!IsControl(unit) && !IsDefaultIgnorable(unit)) {
       out.push_back(unit);
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::u16string ExtractableText(std::u16string_view text) { return Extract(text, false); }
+
+std::u16string ActualText(std::u16string_view text) { return Extract(text, true); }
 
 }  // namespace kx::platform

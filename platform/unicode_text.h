@@ -26,4 +26,8 @@ bool NeedsDisplayForm(std::u16string_view text);
 // and default-ignorable characters. Lone surrogates are kept as they are.
 std::u16string ExtractableText(std::u16string_view text);
 
+// The same, keeping the zero-width non-joiner and joiner: they change how a word
+// is spelled and belong in text that a reader is told a passage stands for.
+std::u16string ActualText(std::u16string_view text);
+
 }  // namespace kx::platform

@@ -87,59 +87,122 @@ bool HasSurrogate(std::u16string_view text) {
   return false;
 }
 
-// The text one glyph stands for, by the rules of RemapRun.
-std::u16string GlyphText(std::u16string_view str, const platform::ShapedGlyph& g) {
+bool HasJoiner(std::u16string_view text) {
+  for (char16_t unit : text) {
+    if (unit == u'\u200C' || unit == u'\u200D') return true;
+  }
+  return false;
+}
+
+// True when the glyphs of a cluster (in visual order, `count` of them from
+// `first`) stand in another order than their characters: some glyph is the
+// face's own glyph for another character of the cluster (a vowel sign drawn
+// before its consonant).
+bool Reordered(const platform::FontFace& face, std::u16string_view cluster, const platform::ShapedGlyph* first,
+               std::size_t count, bool rtl) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t place = rtl ? count - 1 - k : k;
+    for (std::size_t j = 0; j < cluster.size(); ++j) {
+      if (j != place && face.NominalGlyph(cluster[j]) == first[k].glyph && first[k].glyph != 0) return true;
+    }
+  }
+  return false;
+}
+
+// The text one glyph stands for, by the rules of RemapRun; `one_each` when the
+// cluster's glyphs stand one for each code unit, in order.
+std::u16string GlyphText(std::u16string_view str, const platform::ShapedGlyph& g, bool one_each) {
   if (g.cluster_length == 0 || std::size_t(g.cluster) + g.cluster_length > str.size()) return {};
   const std::u16string_view cluster = str.substr(g.cluster, g.cluster_length);
-  if (g.cluster_glyphs > 1 && g.cluster_glyphs == g.cluster_length && !HasSurrogate(cluster)) {
-    return platform::ExtractableText(cluster.substr(g.cluster_index, 1));
-  }
+  if (one_each) return platform::ExtractableText(cluster.substr(g.cluster_index, 1));
   return g.cluster_index == 0 ? platform::ExtractableText(cluster) : std::u16string();
 }
 
 // True when `recorded` is the text GlyphText gives for the glyph; the common case of
 // one glyph for one ordinary code unit is answered without building that text.
-bool SameText(const std::u16string& recorded, std::u16string_view str, const platform::ShapedGlyph& g) {
+bool SameText(const std::u16string& recorded, std::u16string_view str, const platform::ShapedGlyph& g, bool one_each) {
   if (g.cluster_glyphs == 1 && g.cluster_length == 1 && g.cluster < str.size()) {
     const char16_t unit = str[g.cluster];
     if (unit >= 0x20 && unit < 0x7F) return recorded.size() == 1 && recorded[0] == unit;
   }
-  return recorded == GlyphText(str, g);
+  return recorded == GlyphText(str, g, one_each);
 }
 
 }  // namespace
 
 void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces) {
   const auto& glyphs = run.glyphs;
-  std::size_t i = 0;
-  while (i < glyphs.size()) {
+  const bool rtl = run.level % 2 == 1;
+  struct Cluster {
+    std::size_t first, end;  // glyphs, in visual order
+    std::uint32_t start, length;  // code units of the line
+    bool differs;
+    bool moved;  // some glyph stands off its pen position: a mark placed on its base
+    bool blank;
+  };
+  std::vector<Cluster> clusters;
+  for (std::size_t i = 0; i < glyphs.size();) {
     // A cluster's glyphs stand together in visual order.
     std::size_t end = i + 1;
     while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;
+    const auto& first = glyphs[i];
+    const bool inside = std::size_t(first.cluster) + first.cluster_length <= str.size();
+    const std::u16string_view cluster = inside ? str.substr(first.cluster, first.cluster_length) : std::u16string_view();
+    const bool one_each = end - i > 1 && first.cluster_glyphs == first.cluster_length && !HasSurrogate(cluster) &&
+                          !Reordered(*face_, cluster, &glyphs[i], end - i, rtl);
     // Glyphs that cannot each stand for one code unit are marked with their
     // cluster's text as a whole: readers then place that text over all of them.
-    const auto& first = glyphs[i];
-    bool differs = end - i > 1 && (first.cluster_glyphs != first.cluster_length ||
-                                   std::size_t(first.cluster) + first.cluster_length > str.size() ||
-                                   HasSurrogate(str.substr(first.cluster, first.cluster_length)));
+    bool differs = (end - i > 1 && (!inside || !one_each)) || HasJoiner(cluster);
+    bool moved = false;
     for (std::size_t k = i; k < end; ++k) {
       const platform::ShapedGlyph& g = glyphs[k];
+      moved = moved || (end - i > 1 && (g.x_offset != 0 || g.y_offset != 0));
       if (IsUsed(g.glyph)) {
-        differs = differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g);
+        differs = differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g, one_each);
       } else {
-        Record(g.glyph, g.advance, GlyphText(str, g));
+        Record(g.glyph, g.advance == 0 ? 0 : g.width, GlyphText(str, g, one_each));
       }
     }
-    if (differs) {
-      const bool inside = std::size_t(first.cluster) + first.cluster_length <= str.size();
-      pieces.push_back(
-          {{}, inside ? platform::ExtractableText(str.substr(first.cluster, first.cluster_length)) : u"", true});
+    const bool blank = cluster.size() == 1 && cluster[0] == u' ';
+    clusters.push_back({i, end, inside ? first.cluster : 0, inside ? first.cluster_length : 0, differs, moved, blank});
+    i = end;
+  }
+
+  auto add = [&](std::size_t from, std::size_t to, bool marked, std::u16string_view text) {
+    if (marked) {
+      pieces.push_back({{}, {}, platform::ActualText(text), true});
     } else if (pieces.empty() || pieces.back().needs_actual_text) {
       pieces.push_back({});
     }
-    std::u16string& ids = pieces.back().glyphs;
-    for (std::size_t k = i; k < end; ++k) ids.push_back(static_cast<char16_t>(glyphs[k].glyph));
-    i = end;
+    RemapPiece& piece = pieces.back();
+    for (std::size_t k = from; k < to; ++k) {
+      piece.glyphs.push_back(static_cast<char16_t>(glyphs[k].glyph));
+      piece.shaped.push_back(glyphs[k]);
+    }
+  };
+  // Left to right, a word with a marked or positioned cluster carries its text
+  // as a whole: readers that take a mark drawn back over its base for the start of
+  // a new word, or a marked cluster for a word of its own, read it whole. Right to
+  // left, readers put visually ordered text in reading order themselves, and take
+  // what a passage is said to stand for as visually ordered too: only the clusters
+  // whose glyphs cannot tell their text are marked.
+  for (std::size_t c = 0; c < clusters.size();) {
+    if (rtl || clusters[c].blank) {
+      add(clusters[c].first, clusters[c].end, clusters[c].differs,
+          str.substr(clusters[c].start, clusters[c].length));
+      ++c;
+      continue;
+    }
+    std::size_t w = c;
+    bool marked = false;
+    while (w < clusters.size() && !clusters[w].blank) {
+      marked = marked || clusters[w].differs || clusters[w].moved;
+      ++w;
+    }
+    const std::uint32_t start = clusters[c].start;
+    const std::uint32_t stop = clusters[w - 1].start + clusters[w - 1].length;
+    add(clusters[c].first, clusters[w - 1].end, marked, str.substr(start, stop > start ? stop - start : 0));
+    c = w;
   }
 }
 

@@ -24,6 +24,7 @@ platform::FontRequest FaceRequestFor(const report::ReportFont& font);
 // other text in this document), `actual_text` holds what they stand for.
 struct RemapPiece {
   std::u16string glyphs;  // glyph indices, one code unit each
+  std::vector<platform::ShapedGlyph> shaped;  // each glyph's advance and offsets, in the same order
   std::u16string actual_text;
   bool needs_actual_text = false;
 };
@@ -48,10 +49,14 @@ class PdfFont {
   const std::vector<platform::ShapedRun>& Shape(std::u16string_view str, bool rtl);
   // Appends the glyphs of one run of `str` (shaped with this font's face) to `pieces`.
   // A glyph's text is fixed by its first use: a cluster of as many glyphs as code
-  // units gives each glyph its own unit; otherwise the cluster's first glyph stands
-  // for the whole cluster and the others for nothing, and the cluster is a piece of
-  // its own that carries its text; so is a later use of a glyph that would need
-  // other text than its first use gave it.
+  // units, in the order of their characters, gives each glyph its own unit;
+  // otherwise the cluster's first glyph stands for the whole cluster and the others
+  // for nothing, and the cluster is marked with its text; so is a cluster with a
+  // joiner in it (the font's text map cannot hold one) and a later use of a glyph
+  // that would need other text than its first use gave it. Left to right, a word
+  // with such a cluster, or with marks placed off their pen position, is one piece
+  // marked with the word's text. A glyph's width is its own advance in the face,
+  // or 0 where shaping made it a mark of no advance.
   void RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces);
 
   // The PDF base font name: escaped face name, style suffix, bytes above 127 as #XX.
@@ -73,6 +78,8 @@ class PdfFont {
 
   // Parallel lists, in order of first use.
   const std::vector<std::int32_t>& widths() const { return widths_; }
+  // The width recorded for a used glyph, as the font's widths array gives it.
+  std::int32_t Width(std::uint16_t glyph) const { return widths_[static_cast<std::size_t>(slot_[glyph])]; }
   const std::vector<std::uint16_t>& used_alphabet() const { return used_alphabet_; }
   // The UTF-16 code units each used glyph stands for (see RemapRun); empty for a
   // glyph that stands for no text. Control and default-ignorable characters are

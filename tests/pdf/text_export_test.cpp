@@ -6,6 +6,8 @@
 
 #include <regex>
 
+#include <hb.h>
+
 #include "pdf/fonts/pdf_font.h"
 #include "pdf/pdf_strings.h"
 #include "report/draw_text.h"
@@ -351,6 +353,108 @@ TEST(TextExportFallbackTest, CharacterNoFontHasWarnsOncePerCharacter) {
   EXPECT_THAT(warnings[1], HasSubstr("U+10FFFC"));
   // No fallback font was made for them.
   EXPECT_THAT(pdf, Not(HasSubstr("/F1 ")));
+}
+
+}  // namespace
+}  // namespace kx::pdf
+
+namespace kx::pdf {
+namespace {
+
+// HarfBuzz's own shaping of `text` with the face's file, its default features on:
+// glyphs with advances and offsets at em 1000, rounded as the shaper rounds them.
+struct Reference {
+  std::vector<unsigned> glyphs;
+  std::vector<long> advance, x_offset, y_offset, width;
+};
+
+long Em1000(long v, long upem) { return (v * 1000 + (v >= 0 ? upem / 2 : -upem / 2)) / upem; }
+
+Reference ShapeWithHarfBuzz(const platform::FontFace& face, const char* text) {
+  hb_blob_t* blob = hb_blob_create_from_file(face.file_path().c_str());
+  hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(face.face_index()));
+  hb_font_t* font = hb_font_create(hb_face);
+  const long upem = static_cast<long>(hb_face_get_upem(hb_face));
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text, -1, 0, -1);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
+  Reference r;
+  for (unsigned i = 0; i < n; ++i) {
+    r.glyphs.push_back(info[i].codepoint);
+    r.advance.push_back(Em1000(pos[i].x_advance, upem));
+    r.x_offset.push_back(Em1000(pos[i].x_offset, upem));
+    r.y_offset.push_back(Em1000(pos[i].y_offset, upem));
+    r.width.push_back(Em1000(hb_font_get_glyph_h_advance(font, info[i].codepoint), upem));
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  hb_face_destroy(hb_face);
+  hb_blob_destroy(blob);
+  return r;
+}
+
+std::string Hex(unsigned glyph) { return HexUtf16(std::u16string(1, static_cast<char16_t>(glyph))); }
+
+TEST(TextExportPositionTest, KernedPairsMoveTheGlyphsWithAdjustments) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 400, 60);
+  m.font.name = u"Arial";
+  m.font.style = report::kFsBold;
+  m.text = u"AVA";
+  const std::string content = FirstContent(ExportToString(*r));
+  const auto face = platform::FontFace::Open({u"Arial", true, false});
+  const Reference ref = ShapeWithHarfBuzz(*face, "AVA");
+  ASSERT_EQ(ref.glyphs.size(), 3u);
+  ASSERT_NE(ref.advance[0], ref.width[0]) << "the face has no kerning pair for AV";
+  // Each glyph moves the text position by its width; the string takes back what
+  // the kerned advance does not move.
+  std::string expected = "[<" + Hex(ref.glyphs[0]);
+  for (std::size_t i = 1; i < 3; ++i) {
+    const long adjustment = ref.width[i - 1] - ref.advance[i - 1];
+    if (adjustment != 0) expected += ">" + std::to_string(adjustment) + "<";
+    expected += Hex(ref.glyphs[i]);
+  }
+  EXPECT_THAT(content, HasSubstr(expected + ">] TJ\r\n")) << content;
+}
+
+TEST(TextExportPositionTest, MarkOffTheBaselineTakesATextRiseThatEndsWithTheLine) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 400, 60);
+  m.font.name = u"Arial";
+  m.text = u"\u0E1B\u0E34\u0E48";  // Thai: consonant, upper vowel, tone mark over it
+  const std::string content = FirstContent(ExportToString(*r));
+  const auto arial = platform::FontFace::Open({u"Arial"});
+  const auto thai = platform::FontFace::OpenFallback(arial->request(), U"\u0E1B\u0E34\u0E48");
+  ASSERT_NE(thai, nullptr);
+  const Reference ref = ShapeWithHarfBuzz(*thai, "\u0E1B\u0E34\u0E48");
+  ASSERT_EQ(ref.glyphs.size(), 3u);
+  ASSERT_NE(ref.y_offset[2], 0) << "the face does not move the tone mark";
+  const std::string rise = PdfNumber(Real(ref.y_offset[2]) * m.font.Size() / 1000) + " Ts\r\n";
+  const auto at = content.find(rise);
+  ASSERT_NE(at, std::string::npos) << content;
+  // The tone mark comes right after the rise, moved back by its horizontal offset
+  // from where the vowel left the text position.
+  EXPECT_EQ(content.compare(at + rise.size(), 1, "["), 0) << content;
+  EXPECT_THAT(content.substr(at), HasSubstr("<" + Hex(ref.glyphs[2]) + ">] TJ\r\n")) << content;
+  // The text position stands at the baseline again before the text object ends.
+  const auto end = content.find("ET\r\n", at);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_THAT(content.substr(at + rise.size(), end - at - rise.size()), HasSubstr("\r\n0 Ts\r\n")) << content;
+}
+
+TEST(TextExportPositionTest, TextAtItsAdvancesKeepsThePlainString) {
+  auto r = Page();
+  auto& m = AddView<MemoView>(*r, 0, 100, 100, 400, 60);
+  m.font.name = u"Arial";
+  m.text = u"JOHN SMITH";
+  const std::string content = FirstContent(ExportToString(*r));
+  EXPECT_THAT(content, HasSubstr(Glyphs(m.font, u"JOHN SMITH")));
+  EXPECT_THAT(content, Not(HasSubstr("TJ")));
+  EXPECT_THAT(content, Not(HasSubstr("Ts")));
 }
 
 }  // namespace

@@ -97,8 +97,12 @@ TEST(GlyphRemapTest, ClusterOfAsManyGlyphsAsUnitsMapsEachGlyphToItsUnit) {
   // q with a combining acute: no precomposed glyph, so a base and a mark in one cluster.
   const auto pieces = Pieces(font, u"q\u0301");
   ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_FALSE(pieces[0].needs_actual_text);
   ASSERT_EQ(pieces[0].glyphs.size(), 2u);
+  // The face places the mark back over its base: the word carries its text, so
+  // that a reader does not take the mark for the start of another word.
+  ASSERT_NE(pieces[0].shaped[1].x_offset, 0);
+  EXPECT_TRUE(pieces[0].needs_actual_text);
+  EXPECT_EQ(pieces[0].actual_text, u"q\u0301");
   ASSERT_EQ(font.used_alphabet().size(), 2u);
   EXPECT_EQ(font.used_alphabet_unicode()[0], u"q");
   EXPECT_EQ(font.used_alphabet_unicode()[1], u"\u0301");
@@ -107,31 +111,48 @@ TEST(GlyphRemapTest, ClusterOfAsManyGlyphsAsUnitsMapsEachGlyphToItsUnit) {
 TEST(GlyphRemapTest, ClusterOfFewerGlyphsThanUnitsCarriesItsWholeText) {
   PdfFont font(Font(u"Arial"));
   // O, dot below, grave: the face composes the first two, the grave stays a mark.
-  const auto pieces = Pieces(font, u"O\u0323\u0300x");
+  const auto pieces = Pieces(font, u"O\u0323\u0300x y");
   ASSERT_EQ(pieces.size(), 2u);
+  // The word that holds the cluster carries its whole text; the next word does not.
   EXPECT_TRUE(pieces[0].needs_actual_text);
-  EXPECT_EQ(pieces[0].actual_text, u"O\u0323\u0300");
-  EXPECT_EQ(pieces[0].glyphs.size(), 2u);
+  EXPECT_EQ(pieces[0].actual_text, u"O\u0323\u0300x");
+  ASSERT_EQ(pieces[0].glyphs.size(), 3u);
   EXPECT_FALSE(pieces[1].needs_actual_text);
-  EXPECT_EQ(TextOf(font, pieces[0].glyphs), u"O\u0323\u0300");  // the first glyph; the mark stands for nothing
+  EXPECT_EQ(TextOf(font, pieces[1].glyphs), u" y");
+  // The first glyph stands for the cluster; the mark stands for nothing.
+  EXPECT_EQ(TextOf(font, pieces[0].glyphs.substr(0, 2)), u"O\u0323\u0300");
   for (const auto& text : font.used_alphabet_unicode()) {
     for (char16_t unit : text) EXPECT_GE(unit, 0x20) << "never a control character";
   }
 }
 
-TEST(GlyphRemapTest, GlyphWhoseFirstUseFixedOtherTextIsMarkedLater) {
+TEST(GlyphRemapTest, ClusterDrawnInAnotherOrderThanItsTextIsMarked) {
   PdfFont font(Font(u"Noto Sans Tamil"));
-  // Tamil ve: the vowel sign is drawn before the consonant, so the consonant's glyph
-  // first stands for the vowel sign's unit.
+  // Tamil ve: the vowel sign is drawn before the consonant. Read glyph by glyph it
+  // would give the vowel sign first, so the cluster carries its text, and no glyph
+  // stands for a character it does not draw.
   const auto first = Pieces(font, u"\u0BB5\u0BC7");
   ASSERT_EQ(first.size(), 1u);
-  EXPECT_FALSE(first[0].needs_actual_text);
+  ASSERT_EQ(first[0].glyphs.size(), 2u);
+  EXPECT_TRUE(first[0].needs_actual_text);
+  EXPECT_EQ(first[0].actual_text, u"\u0BB5\u0BC7");
+  EXPECT_EQ(TextOf(font, first[0].glyphs), u"\u0BB5\u0BC7");
+  // The consonant alone is its own glyph, which stood for nothing in the cluster.
   const auto later = Pieces(font, u"\u0BB5");
   ASSERT_EQ(later.size(), 1u);
   EXPECT_TRUE(later[0].needs_actual_text);
   EXPECT_EQ(later[0].actual_text, u"\u0BB5");
-  // The same use again agrees with the map: no mark.
-  EXPECT_FALSE(Pieces(font, u"\u0BB5\u0BC7")[0].needs_actual_text);
+}
+
+TEST(GlyphRemapTest, JoinerIsKeptInTheMarkedText) {
+  PdfFont font(Font(u"Noto Sans Devanagari"));
+  // A zero-width non-joiner stops a conjunct: it draws nothing, and the text map
+  // cannot hold it, so its word carries it.
+  const auto pieces = Pieces(font, u"\u0915\u094D\u200C\u0937 \u092E");
+  ASSERT_GE(pieces.size(), 2u);
+  EXPECT_TRUE(pieces[0].needs_actual_text);
+  EXPECT_EQ(pieces[0].actual_text, u"\u0915\u094D\u200C\u0937");
+  EXPECT_FALSE(pieces.back().needs_actual_text);
 }
 
 TEST(GlyphRemapTest, IgnorableCharactersStandForNothing) {
