@@ -14,6 +14,7 @@
 
 #include "platform/font_face.h"
 #include "platform/shaping.h"
+#include "platform/standalone_face.h"
 
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
@@ -22,18 +23,20 @@
 namespace kx::report::render {
 namespace {
 
-// A glyph of a line drawn from the shaped runs, for lines that need fallback faces.
+// A glyph of a line as the shaping placed it.
 struct PlacedGlyph {
   const platform::FontFace* face = nullptr;
   std::uint32_t glyph = 0;
-  double x = 0;  // pen position in 1/1000 em from the line start
+  double x = 0;  // where it is drawn, in 1/1000 em from the line start
+  double y = 0;  // upwards
 };
 
 struct PlacedLine {
   std::u16string text;
   double x = 0, y = 0;  // baseline start, report pixels (relative to the centre when rotated)
-  // Set when some glyph comes from a fallback face: the glyphs the PDF writer draws,
-  // at the advances it writes, so that preview and PDF show the same text.
+  // The glyphs the PDF writer draws, where it draws them, so that preview, print
+  // and PDF show the same text; empty where the text is drawn by Qt (HTML tags).
+  bool shaped = false;
   std::vector<PlacedGlyph> glyphs;
 };
 
@@ -60,8 +63,8 @@ QFont QtFont(const ReportFont& font, double char_spacing) {
   q.setItalic(font.italic());
   q.setUnderline(font.style & kFsUnderline);
   q.setStrikeOut(font.style & kFsStrikeOut);
-  // Widths as the layout measured them: no kerning, no hinting.
-  q.setKerning(false);
+  // Widths as the layout measures them: kerned, not hinted.
+  q.setKerning(true);
   q.setHintingPreference(QFont::PreferNoHinting);
   if (char_spacing != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, char_spacing * kGlyphScale);
   return q;
@@ -103,38 +106,62 @@ void DrawHtmlLine(QPainter& painter, QFont font, unsigned& style, std::u16string
   flush();
 }
 
-// Glyphs of a line in the order and at the places the PDF writer puts them, when
-// some run uses a fallback face whose file Qt can load; empty otherwise.
-std::vector<PlacedGlyph> FallbackGlyphs(const std::vector<platform::ShapedRun>& runs, const platform::FontFace& own) {
-  std::vector<PlacedGlyph> glyphs;
-  bool fallback = false;
+// Glyphs of a line in the order and at the places the PDF writer puts them; false
+// when some run has no face to draw with.
+bool PlaceGlyphs(const std::vector<platform::ShapedRun>& runs, std::vector<PlacedGlyph>& glyphs) {
   for (const auto& run : runs) {
-    if (run.face == nullptr) return {};
-    if (run.face != &own) {
-      fallback = true;
-      if (run.face->face_index() != 0) return {};  // QRawFont loads a collection's first face only
-    }
+    if (run.face == nullptr) return false;
   }
-  if (!fallback) return {};
-  double x = 0;
+  double pen = 0;
   for (const auto& run : runs) {
     for (const auto& g : run.glyphs) {
-      glyphs.push_back({run.face, g.glyph, x});
-      x += g.advance;
+      glyphs.push_back({run.face, g.glyph, pen + g.x_offset, double(g.y_offset)});
+      pen += g.advance;
     }
   }
-  return glyphs;
+  return true;
+}
+
+// The face as Qt's own font machinery opens it, when that finds the very same font
+// file: a printer then writes its glyphs as text, not as outlines. Invalid otherwise.
+QRawFont SystemRawFont(const platform::FontFace& face, int pixel_size) {
+  QFont font(QString::fromStdString(face.resolved_family()));
+  font.setPixelSize(pixel_size);
+  font.setBold(face.request().bold);
+  font.setItalic(face.request().italic);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(QFont::NoFontMerging);
+  QRawFont raw = QRawFont::fromFont(font);
+  const std::vector<std::uint8_t> head = platform::FaceTable(face, 0x68656164);  // 'head'
+  const QByteArray qt_head = raw.isValid() ? raw.fontTable("head") : QByteArray();
+  if (head.empty() || qt_head.size() != static_cast<qsizetype>(head.size()) ||
+      !std::equal(head.begin(), head.end(), reinterpret_cast<const std::uint8_t*>(qt_head.constData()))) {
+    return QRawFont();
+  }
+  return raw;
 }
 
 const QRawFont& RawFont(const platform::FontFace& face, int pixel_size) {
   // Painting runs on the GUI thread. Never freed: a QRawFont must not outlive the
   // application object, which static destruction would make it do.
   static auto* fonts = new std::map<std::pair<std::string, int>, QRawFont>();
-  auto key = std::make_pair(face.file_path(), pixel_size);
+  auto key = std::make_pair(face.file_path() + "#" + std::to_string(face.face_index()), pixel_size);
   auto it = fonts->find(key);
   if (it == fonts->end()) {
-    it = fonts->emplace(std::move(key), QRawFont(QString::fromStdString(face.file_path()), pixel_size,
-                                                 QFont::PreferNoHinting)).first;
+    QRawFont raw = SystemRawFont(face, pixel_size);
+    if (!raw.isValid() && face.face_index() > 0) {
+      // QRawFont loads a collection's first face only: others are handed over alone.
+      try {
+        const std::vector<std::uint8_t> data = platform::StandaloneFaceData(face);
+        raw.loadFromData(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())),
+                         pixel_size, QFont::PreferNoHinting);
+      } catch (const platform::FontError&) {
+        // An unreadable file draws nothing, as a face Qt cannot load does.
+      }
+    } else if (!raw.isValid()) {
+      raw.loadFromFile(QString::fromStdString(face.file_path()), pixel_size, QFont::PreferNoHinting);
+    }
+    it = fonts->emplace(std::move(key), std::move(raw)).first;
   }
   return it->second;
 }
@@ -152,7 +179,7 @@ void DrawGlyphs(QPainter& painter, const std::vector<PlacedGlyph>& glyphs, const
     QVector<QPointF> points;
     while (end < glyphs.size() && glyphs[end].face == glyphs[i].face) {
       ids.push_back(glyphs[end].glyph);
-      points.push_back(QPointF(glyphs[end].x * scale + index * char_spacing * kGlyphScale, 0));
+      points.push_back(QPointF(glyphs[end].x * scale + index * char_spacing * kGlyphScale, -glyphs[end].y * scale));
       ++end;
       ++index;
     }
@@ -188,15 +215,18 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
       if (lines[i].empty()) continue;
       layout.SetText(std::vector<std::u16string>{lines[i]});
       const double w = layout.CalcWidth();
-      std::vector<PlacedGlyph> glyphs;
-      if (!memo.allow_html_tags) glyphs = FallbackGlyphs(layout.ShapedLine(lines[i]), layout.Face());
+      PlacedLine line{lines[i], 0, 0, false, {}};
+      if (!memo.allow_html_tags) line.shaped = PlaceGlyphs(layout.ShapedLine(lines[i]), line.glyphs);
       if (memo.rotation > 0) {
         const auto pos = place.Rotated(static_cast<int>(i), w);
-        placed.push_back({lines[i], pos.x / 0.75 + cs, -pos.y / 0.75, std::move(glyphs)});
+        line.x = pos.x / 0.75 + cs;
+        line.y = -pos.y / 0.75;
       } else {
         const auto pos = place.Unrotated(static_cast<int>(i), w);
-        placed.push_back({lines[i], pos.x + cs, pos.y, std::move(glyphs)});
+        line.x = pos.x + cs;
+        line.y = pos.y;
       }
+      placed.push_back(std::move(line));
     }
   }
 
@@ -233,7 +263,7 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
     painter.save();
     painter.translate(line.x, line.y);
     painter.scale(1 / kGlyphScale, 1 / kGlyphScale);
-    if (!line.glyphs.empty()) {
+    if (line.shaped) {
       DrawGlyphs(painter, line.glyphs, memo.font, memo.char_spacing);
     } else if (memo.allow_html_tags) {
       DrawHtmlLine(painter, font, html_style, line.text, QPointF(0, 0));
