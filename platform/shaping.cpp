@@ -73,9 +73,9 @@ void ShapeOutlineRun(hb_font_t* font, long units_per_em, hb_buffer_t* buffer, st
     ShapedGlyph& g = glyphs[i];
     g.glyph = static_cast<std::uint16_t>(info[i].codepoint);
     g.advance = ScaleToEm1000(pos[i].x_advance, units_per_em);
-    g.width = ScaleToEm1000(hb_font_get_glyph_h_advance(font, info[i].codepoint), units_per_em);
-    g.x_offset = ScaleToEm1000(pos[i].x_offset, units_per_em);
-    g.y_offset = ScaleToEm1000(pos[i].y_offset, units_per_em);
+    // Most glyphs sit on their pen position.
+    g.x_offset = pos[i].x_offset != 0 ? ScaleToEm1000(pos[i].x_offset, units_per_em) : 0;
+    g.y_offset = pos[i].y_offset != 0 ? ScaleToEm1000(pos[i].y_offset, units_per_em) : 0;
     g.cluster = info[i].cluster;
   }
 }
@@ -101,7 +101,6 @@ void ShapeBitmapRun(FontFace::Impl& face, std::u16string_view line, const TextIt
       g.glyph = static_cast<std::uint16_t>(FT_Get_Char_Index(face.ft_face, c));
     }
     g.advance = face.BitmapAdvance(g.glyph);
-    g.width = g.advance;
     glyphs.push_back(g);
   }
   if (item.level % 2 == 1) std::reverse(glyphs.begin(), glyphs.end());

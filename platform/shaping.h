@@ -16,7 +16,6 @@ namespace kx::platform {
 struct ShapedGlyph {
   std::uint16_t glyph = 0;          // glyph index in the face
   std::int32_t advance = 0;         // how far the pen moves after the glyph, kerning included
-  std::int32_t width = 0;           // the glyph's own advance in the face, before positioning
   std::int32_t x_offset = 0;        // where the glyph is drawn, from the pen (marks, attachment)
   std::int32_t y_offset = 0;        // upwards
   std::uint32_t cluster = 0;        // first UTF-16 code unit of the glyph's cluster, in the line

@@ -14,6 +14,14 @@
 
 namespace kx::pdf {
 
+struct PdfFont::Cluster {
+  std::size_t first, end;       // glyphs, in visual order
+  std::uint32_t start, length;  // code units of the line
+  bool differs;
+  bool moved;  // some glyph stands off its pen position: a mark placed on its base
+  bool blank;
+};
+
 platform::FontRequest FaceRequestFor(const report::ReportFont& font) {
   if (IsStyleSimulatedFont(font)) return {font.name, false, false};
   return {font.name, font.bold(), font.italic()};
@@ -133,14 +141,8 @@ bool SameText(const std::u16string& recorded, std::u16string_view str, const pla
 void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces) {
   const auto& glyphs = run.glyphs;
   const bool rtl = run.level % 2 == 1;
-  struct Cluster {
-    std::size_t first, end;  // glyphs, in visual order
-    std::uint32_t start, length;  // code units of the line
-    bool differs;
-    bool moved;  // some glyph stands off its pen position: a mark placed on its base
-    bool blank;
-  };
-  std::vector<Cluster> clusters;
+  std::vector<Cluster>& clusters = clusters_;
+  clusters.clear();
   for (std::size_t i = 0; i < glyphs.size();) {
     // A cluster's glyphs stand together in visual order.
     std::size_t end = i + 1;
@@ -160,7 +162,7 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
       if (IsUsed(g.glyph)) {
         differs = differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g, one_each);
       } else {
-        Record(g.glyph, g.advance == 0 ? 0 : g.width, GlyphText(str, g, one_each));
+        Record(g.glyph, g.advance == 0 ? 0 : face_->GlyphAdvance(g.glyph), GlyphText(str, g, one_each));
       }
     }
     const bool blank = cluster.size() == 1 && cluster[0] == u' ';

@@ -110,6 +110,8 @@ class PdfFont {
   std::vector<std::u16string> used_alphabet_unicode_;
   // Where each glyph index stands in the lists; -1 while unused.
   std::vector<std::int32_t> slot_;
+  struct Cluster;
+  std::vector<Cluster> clusters_;  // RemapRun's scratch, reused across runs
 };
 
 }  // namespace kx::pdf

@@ -51,13 +51,11 @@ TEST_F(ShapingTest, AvaGivesThreeGlyphsWithTheFontsOwnAdvances) {
     EXPECT_EQ(g[i].cluster_length, 1u);
     EXPECT_TRUE(g[i].cluster_start);
   }
-  // Every glyph's width is the font's own advance; the font's kerning moves the
-  // pen less after A before V and after V before A, and places nothing off the pen.
-  EXPECT_EQ(g[0].width, ref.glyph(U'A').advance);
-  EXPECT_EQ(g[1].width, ref.glyph(U'V').advance);
-  EXPECT_EQ(g[2].width, ref.glyph(U'A').advance);
-  EXPECT_LT(g[0].advance, g[0].width);
-  EXPECT_LT(g[1].advance, g[1].width);
+  // The font's kerning moves the pen less than the glyphs' own advances after A
+  // before V and after V before A, and places nothing off the pen.
+  EXPECT_LT(g[0].advance, ref.glyph(U'A').advance);
+  EXPECT_LT(g[1].advance, ref.glyph(U'V').advance);
+  EXPECT_EQ(g[2].advance, ref.glyph(U'A').advance);
   for (const auto& glyph : g) {
     EXPECT_EQ(glyph.x_offset, 0);
     EXPECT_EQ(glyph.y_offset, 0);
@@ -88,7 +86,7 @@ TEST_F(ShapingTest, SimpleScriptsMapCharacterByCharacter) {
     EXPECT_EQ(VisualGlyphs(runs), ReferenceGlyphs(ref, c.line));
     std::int64_t sum = 0, widths = 0;
     for (char16_t ch : c.line) sum += ref.glyph(ch).advance;
-    for (const ShapedGlyph& g : runs[0].glyphs) widths += g.width;
+    for (const ShapedGlyph& g : runs[0].glyphs) widths += arial_->GlyphAdvance(g.glyph);
     EXPECT_EQ(widths, sum);
   }
 }
