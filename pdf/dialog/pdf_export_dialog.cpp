@@ -11,9 +11,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "pdf/dialog/design_layout.h"
 #include "pdf/dialog/page_numbers_validator.h"
+#include "pdf/password_bytes.h"
 
 namespace kx::pdf::dialog {
 
@@ -278,6 +281,26 @@ QMessageBox* PdfExportDialog::ShowHelp() {
   help->show();
   help->raise();
   return help;
+}
+
+void PdfExportDialog::done(int result) {
+  if (result == QDialog::Accepted) {
+    for (auto [edit, which] : {std::pair{own_pass_e_, "owner"}, std::pair{user_pass_e_, "user"}}) {
+      const std::string refusal = PasswordRefusal(edit->text().toStdU16String(), which);
+      if (refusal.empty()) continue;
+      page_control_->setCurrentWidget(page_control_->findChild<QWidget*>(QStringLiteral("SecurityPage")));
+      edit->setFocus();
+      edit->selectAll();
+      delete findChild<QMessageBox*>(QStringLiteral("PasswordRefused"));
+      auto* box = new QMessageBox(QMessageBox::Warning, tr("Export to PDF"), QString::fromStdString(refusal),
+                                  QMessageBox::Ok, this);
+      box->setObjectName(QStringLiteral("PasswordRefused"));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+      return;
+    }
+  }
+  QDialog::done(result);
 }
 
 void PdfExportDialog::keyPressEvent(QKeyEvent* event) {
