@@ -334,7 +334,7 @@ class FileOutput final : public PdfOutput {
         fallocate(target_fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(old_size),
                   static_cast<off_t>(length_ - old_size));
       }
-      if (error == EOPNOTSUPP || error == ENOSYS) {
+      if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
         FailWith("Cannot write file \"" + path_ + "\" in place (" + InPlaceCause() +
                  "): its file system cannot reserve room for the new document before the old one is "
                  "overwritten, and a failure half-way would leave the file damaged. The file was left as it was.");

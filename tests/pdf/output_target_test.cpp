@@ -518,6 +518,9 @@ std::map<std::string, std::string> RunInPlaceWrite(const InPlaceWriteCase& c, co
     for (const auto& name : Listing(disk)) files += (name == "filler" ? "" : name + " ");
     text = "ok=" + std::to_string(outcome.ok) + "\nlength=" + std::to_string(length) +
            "\nsize=" + std::to_string(after.st_size) + "\nsame_inode=" + std::to_string(after.st_ino == before.st_ino) +
+           "\nsame_owner_mode=" +
+           std::to_string(after.st_uid == before.st_uid && after.st_gid == before.st_gid &&
+                          after.st_mode == before.st_mode) +
            "\nsame_blocks=" + std::to_string(after.st_blocks == before.st_blocks) +
            "\npdf=" + std::to_string(IsPdf(target) ? 1 : 0) + "\nunchanged=" +
            std::to_string(ReadFile(target) == kPreviousDocument) + "\nfiles=" + files;
@@ -558,6 +561,7 @@ TEST_P(InPlaceWriteTest, FindsWhatWouldStopItBeforeTheFileIsTouched) {
   const std::string names = c.road == Road::kHardLink ? "a.pdf b.pdf " : "a.pdf ";
   EXPECT_EQ(seen["files"], names) << "a temporary file was left";
   EXPECT_EQ(seen["same_inode"], "1");
+  EXPECT_EQ(seen["same_owner_mode"], "1");
   if (c.road == Road::kHardLink) {
     EXPECT_EQ(seen["links_agree"], "1");
   }

@@ -379,10 +379,13 @@ const InPlaceProgramCase kInPlaceCases[] = {
      "$n.pdf\"; done; chown 65534:65534 out/*; chmod 644 out/*; chmod 755 out; printf 'ANN\\nBOB\\n' > names.txt; "
      "D=out; FILES=(\"Kestrolux Certificate - ANN.pdf\" \"Kestrolux Certificate - BOB.pdf\")",
      kAsNobody +
-         "bash -c 'trap \"\" XFSZ; ulimit -f 1024; exec \"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out "
+         "bash -c 'trap \"\" XFSZ; ulimit -f 512; exec \"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out "
          "--overwrite'",
-     {"line 1: \"ANN\" FAILED: Cannot write file", "line 2: \"BOB\" FAILED: Cannot write file",
-      "The document would be larger than the file size limit of 1 MiB"}},
+     {"line 1: \"ANN\" FAILED: ", "line 2: \"BOB\" FAILED: ", "0 certificates written",
+      "Cannot write file \"out/Kestrolux Certificate - ANN.pdf\". The document would be larger than the file size "
+      "limit of 512 KiB",
+      "Cannot write file \"out/Kestrolux Certificate - BOB.pdf\". The document would be larger than the file size "
+      "limit of 512 KiB"}},
     {"HardLinkedCertificateOnANearlyFullDisk", true,
      "mkdir disk && mount -t tmpfs -o size=64m tmpfs disk || exit 77\n"
      "\"$CERT_PDF\" \"$TOKEN Ada\" -o disk/probe.pdf > /dev/null || exit 78\n"
