@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/command_line_run.h"
+#include "pdf/password_bytes.h"
 #include "platform/bounded_input.h"
 #include "platform/message_text.h"
 #include "platform/text_conversion.h"
@@ -53,6 +54,7 @@ std::optional<std::string> FirstLine(std::istream& in, const std::string& which)
 }
 
 // The password as the writer wants it: the first line, UTF-8 decoded, in the 8-bit code page.
+// A line that is not UTF-8 or has a character the code page lacks is a usage error.
 // A source that gives no password is a usage error: an unprotected document must not be
 // written where a protected one was asked for.
 std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which) {
@@ -78,7 +80,16 @@ std::string ReadPasswordFile(const std::string& path, std::istream& input, const
   if (line.empty()) {
     throw UsageError(source + " gives no " + which + " password: its first line, the password, is empty");
   }
-  return platform::ToAnsi(platform::Utf8ToUtf16(line));
+  const std::u16string password = platform::Utf8ToUtf16(line);
+  if (platform::Utf16ToUtf8(password) != line) {
+    throw UsageError(source + " gives a " + which +
+                     " password that is not UTF-8 text; passwords are read as UTF-8, and RC4 takes Windows-1252 "
+                     "passwords only.");
+  }
+  // Never weakened to "?": a character RC4 cannot take is a usage error.
+  const std::string refusal = pdf::PasswordRefusal(password, which);
+  if (!refusal.empty()) throw UsageError(refusal);
+  return platform::ToAnsi(password);
 }
 
 }  // namespace

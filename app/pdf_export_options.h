@@ -46,7 +46,8 @@ void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options, const pdf:
 
 // Copies what was given into the settings, reading the password files (from input for "-").
 // Raises PasswordFileError when a password file cannot be read or is too large, and
-// UsageError when a password source gives no password.
+// UsageError when a password source gives no password, or one that is not UTF-8 or has a
+// character outside Windows-1252 (the message names it).
 void ApplyPdfExportOptions(const PdfExportCliOptions& options, pdf::PdfExportSettings& settings,
                            std::istream& input = std::cin);
 

@@ -3,12 +3,17 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +22,7 @@
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_output.h"
 #include "pdf/temp_file_guard.h"
+#include "platform/bounded_input.h"
 
 namespace kx::pdf {
 
@@ -92,12 +98,44 @@ int ConnectSocket(const std::string& target) {
   return fd;
 }
 
+// The largest file this process may make (RLIMIT_FSIZE); writing past it raises SIGXFSZ.
+std::uint64_t FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
+}
+
+// A file with no name in the temporary folder, for a document too large for memory whose
+// target's folder allows no temporary file; -1 with errno set when none can be made.
+int MakeUnnamedFile(std::string* folder) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  *folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  const int fd = open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a named one, unlinked at once.
+  std::string pattern = *folder + "/.kx-pdf.XXXXXX";
+  const int named = mkostemp(pattern.data(), O_CLOEXEC);
+  if (named >= 0) unlink(pattern.c_str());
+  return named;
+}
+
+// File systems that write a changed block elsewhere: overwriting a file needs free room
+// as large as what is written, which reserving the file's own blocks does not give.
+bool CopiesOnWrite(int fd) {
+  constexpr std::uint32_t kBtrfs = 0x9123683E, kZfs = 0x2FC12FC1, kBcachefs = 0xCA451A4E;
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<std::uint32_t>(fs.f_type);
+  return type == kBtrfs || type == kZfs || type == kBcachefs;
+}
+
 class FileOutput final : public PdfOutput {
  public:
   enum class Kind {
     kReplace,        // temporary file renamed over the target
     kRewriteLinked,  // temporary file copied into the target (keeps hard links)
-    kInMemory,       // no temporary file possible: kept in memory, written over the target
+    kInPlace,        // no temporary file beside it: kept in memory (or an unnamed file in the
+                     // temporary folder), then written over the target
     kDirect,         // not a regular file: written as it comes
   };
 
@@ -111,7 +149,8 @@ class FileOutput final : public PdfOutput {
         kind_(kind),
         fd_(kind == Kind::kDirect ? target_fd : temp_fd),
         target_fd_(target_fd),
-        temp_path_(std::move(temp_path)) {
+        temp_path_(std::move(temp_path)),
+        size_limit_(kind == Kind::kDirect ? UINT64_MAX : FileSizeLimit()) {
     if (!temp_path_.empty()) guard_ = std::make_unique<TempFileGuard>(temp_path_);
     if (existing) {
       existing_ = *existing;
@@ -136,23 +175,15 @@ class FileOutput final : public PdfOutput {
         break;
       case Kind::kRewriteLinked:
         FlushBuffer();
-        SyncFile(fd_);
-        CopyTemporaryFileIntoTarget();
+        RewriteTarget();
         CloseChecked(fd_);
         unlink(temp_path_.c_str());
         ForgetTemporaryFile();
         break;
-      case Kind::kInMemory:
-        rewriting_ = true;
-        if (!spilled_) {
-          if (ftruncate(target_fd_, 0) != 0) Fail(errno);
-          WriteAll(target_fd_, buffer_);
-          buffer_.clear();
-        } else {
-          FlushBuffer();
-        }
-        SyncFile(target_fd_);
-        CloseChecked(target_fd_);
+      case Kind::kInPlace:
+        if (fd_ >= 0) FlushBuffer();
+        RewriteTarget();
+        if (fd_ >= 0) CloseChecked(fd_);
         break;
       case Kind::kDirect:
         FlushBuffer();
@@ -165,10 +196,8 @@ class FileOutput final : public PdfOutput {
 
   void Abandon() noexcept override { Drop(); }
 
-  bool Withdrawable() const override {
-    if (kind_ == Kind::kDirect) return false;
-    return kind_ != Kind::kInMemory || !spilled_;
-  }
+  // Until Commit, no kind but kDirect has touched the target.
+  bool Withdrawable() const override { return kind_ != Kind::kDirect; }
 
   bool Broken() const override { return !error_.empty(); }
 
@@ -176,7 +205,12 @@ class FileOutput final : public PdfOutput {
   void Put(std::string_view bytes) override {
     if (!error_.empty()) throw PdfOutputError(error_);
     if (committed_) throw PdfOutputError("Cannot write file \"" + path_ + "\": it is already complete");
-    if (kind_ == Kind::kInMemory && !spilled_) {
+    if (kind_ != Kind::kDirect) {
+      // Found here, before a byte goes past the limit, rather than by SIGXFSZ.
+      if (bytes.size() > size_limit_ - length_) FailTooLarge();
+      length_ += bytes.size();
+    }
+    if (kind_ == Kind::kInPlace && fd_ < 0) {
       buffer_.append(bytes);
       if (buffer_.size() > kMemoryLimit) Spill();
       return;
@@ -191,16 +225,21 @@ class FileOutput final : public PdfOutput {
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
-  // Beyond this a document that cannot have a temporary file is written in place as it comes.
+  // Beyond this a document that cannot have a temporary file beside its target waits in
+  // the temporary folder.
   static constexpr size_t kMemoryLimit = size_t(256) << 20;
 
   void Spill() {
-    rewriting_ = true;
-    if (ftruncate(target_fd_, 0) != 0) Fail(errno);
-    spilled_ = true;
-    fd_ = target_fd_;
-    WriteAll(fd_, buffer_);
-    buffer_.clear();
+    std::string folder;
+    const int fd = MakeUnnamedFile(&folder);
+    if (fd < 0) {
+      FailWith("Cannot write file \"" + path_ + "\". Its folder allows no temporary file, and the document, larger than " +
+               platform::SizeText(kMemoryLimit) + ", cannot wait in \"" + folder + "\" either: " + Reason(errno) +
+               ". The file was left as it was.");
+    }
+    fd_ = fd;
+    FlushBuffer();
+    buffer_.shrink_to_fit();
   }
 
   void FlushBuffer() {
@@ -250,23 +289,90 @@ class FileOutput final : public PdfOutput {
     if (fchmod(fd_, mode) != 0) Fail(errno);
   }
 
-  void CopyTemporaryFileIntoTarget() {
-    if (lseek(fd_, 0, SEEK_SET) < 0) Fail(errno);
-    if (ftruncate(target_fd_, 0) != 0) Fail(errno);
+  // Writes the complete document over the target, which keeps its inode, links, owner and
+  // mode. The room for it is reserved first, so that a full disk, a quota or a size limit
+  // is found while the file is still as it was.
+  void RewriteTarget() {
+    Reserve();
     rewriting_ = true;
-    std::vector<char> chunk(kBufferSize);
-    for (;;) {
-      const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+    if (fd_ < 0) {
+      WriteAllAt(target_fd_, buffer_, 0);
+      buffer_.clear();
+    } else {
+      std::vector<char> chunk(kBufferSize);
+      for (std::uint64_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(at));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          Fail(errno);
+        }
+        if (n == 0) break;
+        WriteAllAt(target_fd_, std::string_view(chunk.data(), static_cast<size_t>(n)), at);
+        at += static_cast<std::uint64_t>(n);
+      }
+    }
+    if (ftruncate(target_fd_, static_cast<off_t>(length_)) != 0) Fail(errno);
+    SyncFile(target_fd_);
+    CloseChecked(target_fd_);
+    rewriting_ = false;
+  }
+
+  // Allocates the whole new length in the target without changing its size or content;
+  // on failure whatever was allocated past its end is given back.
+  void Reserve() {
+    struct stat now {};
+    if (fstat(target_fd_, &now) != 0) Fail(errno);
+    const std::uint64_t old_size = static_cast<std::uint64_t>(now.st_size);
+    if (length_ == 0) return;
+    int result;
+    do {
+      result = fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length_));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const int error = errno;
+      if (length_ > old_size) {
+        fallocate(target_fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(old_size),
+                  static_cast<off_t>(length_ - old_size));
+      }
+      if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+        FailWith("Cannot write file \"" + path_ + "\" in place (" + InPlaceCause() +
+                 "): its file system cannot reserve room for the new document before the old one is "
+                 "overwritten, and a failure half-way would leave the file damaged. The file was left as it was.");
+      }
+      Fail(error);
+    }
+    if (CopiesOnWrite(target_fd_)) {
+      struct statvfs disk {};
+      if (fstatvfs(target_fd_, &disk) == 0 &&
+          static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < length_) {
+        if (length_ > old_size) {
+          fallocate(target_fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(old_size),
+                    static_cast<off_t>(length_ - old_size));
+        }
+        Fail(ENOSPC);
+      }
+    }
+  }
+
+  std::string InPlaceCause() const {
+    return kind_ == Kind::kRewriteLinked ? "it has more than one name" : "its folder allows no temporary file";
+  }
+
+  void WriteAllAt(int fd, std::string_view bytes, std::uint64_t at) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
       if (n < 0) {
         if (errno == EINTR) continue;
         Fail(errno);
       }
-      if (n == 0) break;
-      WriteAll(target_fd_, std::string_view(chunk.data(), static_cast<size_t>(n)));
+      bytes.remove_prefix(static_cast<size_t>(n));
+      at += static_cast<std::uint64_t>(n);
     }
-    SyncFile(target_fd_);
-    CloseChecked(target_fd_);
-    rewriting_ = false;
+  }
+
+  [[noreturn]] void FailTooLarge() {
+    FailWith("Cannot write file \"" + path_ + "\". The document would be larger than the file size limit of " +
+             platform::SizeText(static_cast<size_t>(size_limit_)) + " (ulimit -f). The file was left as it was.");
   }
 
   void ForgetTemporaryFile() {
@@ -277,6 +383,12 @@ class FileOutput final : public PdfOutput {
   [[noreturn]] void Fail(int error) {
     error_ = "Cannot write file \"" + path_ + "\". " + Reason(error);
     if (rewriting_) error_ += " The file was only partly rewritten.";
+    Drop();
+    throw PdfOutputError(error_);
+  }
+
+  [[noreturn]] void FailWith(std::string message) {
+    error_ = std::move(message);
     Drop();
     throw PdfOutputError(error_);
   }
@@ -300,7 +412,8 @@ class FileOutput final : public PdfOutput {
   std::string temp_path_;
   std::unique_ptr<TempFileGuard> guard_;
   std::string buffer_;
-  bool spilled_ = false;
+  std::uint64_t size_limit_;
+  std::uint64_t length_ = 0;  // bytes put so far: the document's length once complete
   bool rewriting_ = false;  // the target is being overwritten: a failure now damages it
   bool committed_ = false;
   bool existed_ = false;
@@ -354,7 +467,7 @@ std::unique_ptr<PdfOutput> OpenFileOutput(const std::string& path) {
       close(fd);
       CreationError(path, error);
     }
-    return std::make_unique<FileOutput>(path, target, Kind::kInMemory, -1, "", fd, &st);
+    return std::make_unique<FileOutput>(path, target, Kind::kInPlace, -1, "", fd, &st);
   }
   if (st.st_nlink > 1) return std::make_unique<FileOutput>(path, target, Kind::kRewriteLinked, temp, temp_path, fd, &st);
   close(fd);

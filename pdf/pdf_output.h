@@ -48,7 +48,14 @@ class PdfOutput {
 // - A regular file with more than one hard link is rewritten in place once the whole
 //   document stands complete in the temporary file, so that every link sees it.
 // - When no temporary file can be made in the target's folder (no right to write the
-//   folder), the document is kept in memory and written over the file at the end.
+//   folder), the document is kept in memory (a very large one in an unnamed file in
+//   $TMPDIR or /tmp) and written over the file at the end.
+// - Before a file is written over, its whole new length is reserved on the disk
+//   (fallocate) and checked against the file size limit (RLIMIT_FSIZE), so a full disk,
+//   a quota or the limit leaves the file as it was. Where the file system cannot reserve
+//   room, the in-place write is refused with the file left as it was.
+// - A document larger than the file size limit fails with a message before any write
+//   reaches the limit, whatever the target.
 // - Anything else (a FIFO, a device, a socket) is written directly.
 std::unique_ptr<PdfOutput> OpenFileOutput(const std::string& path);
 std::unique_ptr<PdfOutput> OpenStreamOutput(std::ostream& stream);

@@ -11,9 +11,12 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "pdf/dialog/design_layout.h"
 #include "pdf/dialog/page_numbers_validator.h"
+#include "pdf/password_bytes.h"
 
 namespace kx::pdf::dialog {
 
@@ -67,7 +70,8 @@ const char kHelpText[] =
     "<p><b>Information</b>: the title, author, subject, keywords, creator and producer stored "
     "in the file's document properties.</p>"
     "<p><b>Security</b>: with an owner or a user password the file is encrypted. A reader must "
-    "type the user password to open it; the owner password lifts the restrictions. Clear a "
+    "type the user password to open it; the owner password lifts the restrictions. Passwords "
+    "take Windows-1252 characters only, as the encryption (RC4) does. Clear a "
     "permission to deny printing, changing, copying text and graphics, or adding comments.</p>"
     "<p><b>Viewer</b>: how the PDF viewer shows the document: toolbar, menu bar and window "
     "controls hidden, window fitted to the first page or centred on the screen, and whether "
@@ -278,6 +282,26 @@ QMessageBox* PdfExportDialog::ShowHelp() {
   help->show();
   help->raise();
   return help;
+}
+
+void PdfExportDialog::done(int result) {
+  if (result == QDialog::Accepted) {
+    for (auto [edit, which] : {std::pair{own_pass_e_, "owner"}, std::pair{user_pass_e_, "user"}}) {
+      const std::string refusal = PasswordRefusal(edit->text().toStdU16String(), which);
+      if (refusal.empty()) continue;
+      page_control_->setCurrentWidget(page_control_->findChild<QWidget*>(QStringLiteral("SecurityPage")));
+      edit->setFocus();
+      edit->selectAll();
+      delete findChild<QMessageBox*>(QStringLiteral("PasswordRefused"));
+      auto* box = new QMessageBox(QMessageBox::Warning, tr("Export to PDF"), QString::fromStdString(refusal),
+                                  QMessageBox::Ok, this);
+      box->setObjectName(QStringLiteral("PasswordRefused"));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+      return;
+    }
+  }
+  QDialog::done(result);
 }
 
 void PdfExportDialog::keyPressEvent(QKeyEvent* event) {

@@ -76,6 +76,11 @@ class PdfExportDialog : public QDialog {
   // The help page of the dialog (F1); not modal, so the form stays usable beside it.
   QMessageBox* ShowHelp();
 
+  // OK with a password that RC4 cannot take exactly (a character outside Windows-1252)
+  // does not close the form: a message box named "PasswordRefused" says which password
+  // and which character, and the security tab shows the password edit.
+  void done(int result) override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 

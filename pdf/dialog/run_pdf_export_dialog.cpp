@@ -7,8 +7,10 @@
 #include <QRadioButton>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pdf/dialog/pdf_export_dialog.h"
+#include "pdf/password_bytes.h"
 #include "platform/text_conversion.h"
 #include "report/report.h"
 #include "report/str_to_int.h"
@@ -21,7 +23,11 @@ QString FromUtf16(const std::u16string& text) { return QString::fromStdU16String
 std::u16string ToUtf16(const QLineEdit* edit) { return edit->text().toStdU16String(); }
 
 QString FromAnsi(const std::string& bytes) { return QString::fromStdU16String(platform::FromAnsi(bytes)); }
-std::string ToAnsi(const QLineEdit* edit) { return platform::ToAnsi(edit->text().toStdU16String()); }
+// The form refuses OK with such a password; a form closed some other way still never
+// weakens one to "?".
+std::string PasswordOf(const QLineEdit* edit, std::string_view which) {
+  return PasswordBytes(edit->text().toStdU16String(), which);
+}
 
 void FillControls(PdfExportDialog& form, const PdfExportSettings& s, const report::ExportFilterSettings& f) {
   form.open_cb()->setChecked(s.open_after_export);
@@ -63,8 +69,8 @@ void FillControls(PdfExportDialog& form, const PdfExportSettings& s, const repor
 // The order matters: a quality text that is not a number stops the copy half-way, and
 // what came before it stays copied.
 void CopyBack(const PdfExportDialog& form, PdfExportSettings& s, report::ExportFilterSettings& f) {
-  s.owner_password = ToAnsi(form.own_pass_e());
-  s.user_password = ToAnsi(form.user_pass_e());
+  s.owner_password = PasswordOf(form.own_pass_e(), "owner");
+  s.user_password = PasswordOf(form.user_pass_e(), "user");
 
   PdfEncBits flags = PdfEncBits::None();
   flags.Set(PdfEncBit::kPrint, form.print_cb()->isChecked());

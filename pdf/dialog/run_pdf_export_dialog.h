@@ -33,6 +33,8 @@ struct PdfExportDialogHooks {
 // title, stream and outline steps). Returns kOk only when both were confirmed; FileName is then
 // the chosen path. Raises report::ConversionError, after the form has closed, when the quality
 // text is not a whole number; the settings copied before the quality keep their new values.
+// Raises PdfPasswordError, before anything is copied, when a hook closed the form with a
+// password that RC4 cannot take exactly (the form itself refuses OK then).
 report::ModalResult RunPdfExportDialog(PdfExport& exporter, QWidget* parent);
 report::ModalResult RunPdfExportDialog(PdfExport& exporter, QWidget* parent, const PdfExportDialogHooks& hooks);
 

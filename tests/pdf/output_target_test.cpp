@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -38,6 +40,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
@@ -426,6 +429,186 @@ TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
   EXPECT_EQ(child.status, 0) << child.text;
   EXPECT_EQ(child.text, "The following error(s) have occured:\nCannot create file \"" + target.string() + "\". Permission denied");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// --- in-place writes that cannot finish ----------------------------------------------
+//
+// A file written over in place (it has two names, or its folder allows no temporary
+// file) meets a size limit, a full disk, or a file system that cannot reserve room. Each
+// is found before the first byte of the old file is touched: the export fails with a
+// message, and the file keeps its bytes, its size and its blocks.
+
+enum class Road { kHardLink, kLockedFolder };
+enum class Obstacle { kNone, kSizeLimit, kFullDisk, kNoReservation };
+
+struct InPlaceWriteCase {
+  const char* name;
+  Road road;
+  Obstacle obstacle;
+  const char* message;  // part of the error; empty when the export succeeds
+};
+
+constexpr char kPreviousDocument[] = "the user's previous document\n";
+constexpr int kPages = 60;  // a document of some 20 KiB: several pages of memory
+
+// Fills the file system of `folder` until only `free_pages` pages of 4 KiB are left.
+bool LeaveFreePages(const fs::path& folder, std::uint64_t free_pages) {
+  const fs::path filler = folder / "filler";
+  const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string block(4096, 'x');
+  off_t size = 0;
+  while (write(fd, block.data(), block.size()) == ssize_t(block.size())) size += 4096;
+  const bool ok = ftruncate(fd, size - off_t(free_pages) * 4096) == 0;
+  close(fd);
+  return ok;
+}
+
+// Runs the case in a child (its own mount namespace where it needs a file system of
+// its own) and returns what the child saw as "key=value" lines, the error last.
+std::map<std::string, std::string> RunInPlaceWrite(const InPlaceWriteCase& c, const fs::path& dir, int* status) {
+  const ChildResult child = InChild([&](std::string& text) {
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    if (c.obstacle == Obstacle::kFullDisk || c.obstacle == Obstacle::kNoReservation) {
+      const bool full = c.obstacle == Obstacle::kFullDisk;
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(full ? "tmpfs" : "ramfs", disk.c_str(), full ? "tmpfs" : "ramfs", 0, full ? "size=1m" : nullptr) != 0) {
+        text = std::string("no private mount namespace with a small file system: ") + std::strerror(errno);
+        return 77;
+      }
+    }
+    // The document's length, made beforehand the same way.
+    if (!ExportFile((disk / "probe.pdf").string(), kPages).ok) return 3;
+    const auto length = fs::file_size(disk / "probe.pdf");
+    fs::remove(disk / "probe.pdf");
+    if (length <= 3 * 4096) {
+      text = "the document is too small for the case: " + std::to_string(length) + " bytes";
+      return 3;
+    }
+    const fs::path target = disk / "a.pdf";
+    WriteFile(target, kPreviousDocument);
+    if (c.road == Road::kHardLink) fs::create_hard_link(target, disk / "b.pdf");
+    if (c.road == Road::kLockedFolder) {
+      if (chown(target.c_str(), kNobody, kNoGroup) != 0 || chmod(target.c_str(), 0644) != 0 ||
+          chmod(disk.c_str(), 0755) != 0 || chmod(dir.c_str(), 0755) != 0) {
+        return 4;
+      }
+    }
+    if (c.obstacle == Obstacle::kFullDisk) {
+      // Room for the temporary file of the hard-linked road, not for a second copy.
+      const std::uint64_t pages = (length + 4095) / 4096;
+      if (!LeaveFreePages(disk, c.road == Road::kHardLink ? pages + 1 : 1)) return 5;
+    }
+    if (c.obstacle == Obstacle::kSizeLimit) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{4096, 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 6;
+    }
+    if (c.road == Road::kLockedFolder && (setgroups(0, nullptr) != 0 || setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
+                                         setresuid(kNobody, kNobody, kNobody) != 0)) {
+      return 7;
+    }
+    struct stat before {};
+    stat(target.c_str(), &before);
+    const Outcome outcome = ExportFile(target.string(), kPages);
+    struct stat after {};
+    stat(target.c_str(), &after);
+    std::string files;
+    for (const auto& name : Listing(disk)) files += (name == "filler" ? "" : name + " ");
+    text = "ok=" + std::to_string(outcome.ok) + "\nlength=" + std::to_string(length) +
+           "\nsize=" + std::to_string(after.st_size) + "\nsame_inode=" + std::to_string(after.st_ino == before.st_ino) +
+           "\nsame_owner_mode=" +
+           std::to_string(after.st_uid == before.st_uid && after.st_gid == before.st_gid &&
+                          after.st_mode == before.st_mode) +
+           "\nsame_blocks=" + std::to_string(after.st_blocks == before.st_blocks) +
+           "\npdf=" + std::to_string(IsPdf(target) ? 1 : 0) + "\nunchanged=" +
+           std::to_string(ReadFile(target) == kPreviousDocument) + "\nfiles=" + files;
+    if (c.road == Road::kHardLink) text += "\nlinks_agree=" + std::to_string(ReadFile(target) == ReadFile(disk / "b.pdf"));
+    text += "\nerror=" + outcome.error;
+    return 0;
+  });
+  *status = child.status;
+  std::map<std::string, std::string> seen;
+  std::istringstream lines(child.text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals);
+    if (key == "error") {
+      seen[key] = child.text.substr(child.text.find("\nerror=") + 7);
+      break;
+    }
+    seen[key] = line.substr(equals + 1);
+  }
+  if (child.status != 0) seen["error"] = child.text;
+  return seen;
+}
+
+class InPlaceWriteTest : public ::testing::TestWithParam<InPlaceWriteCase> {};
+
+TEST_P(InPlaceWriteTest, FindsWhatWouldStopItBeforeTheFileIsTouched) {
+  const InPlaceWriteCase& c = GetParam();
+  if ((c.road == Road::kLockedFolder || c.obstacle == Obstacle::kFullDisk || c.obstacle == Obstacle::kNoReservation) &&
+      geteuid() != 0) {
+    GTEST_SKIP() << "needs root to mount a small file system or to become another user";
+  }
+  TempDir dir;
+  int status = -1;
+  auto seen = RunInPlaceWrite(c, dir.path(), &status);
+  if (status == 77) GTEST_SKIP() << seen["error"];
+  ASSERT_EQ(status, 0) << seen["error"];
+  const std::string names = c.road == Road::kHardLink ? "a.pdf b.pdf " : "a.pdf ";
+  EXPECT_EQ(seen["files"], names) << "a temporary file was left";
+  EXPECT_EQ(seen["same_inode"], "1");
+  EXPECT_EQ(seen["same_owner_mode"], "1");
+  if (c.road == Road::kHardLink) {
+    EXPECT_EQ(seen["links_agree"], "1");
+  }
+  if (c.obstacle == Obstacle::kNone) {
+    EXPECT_EQ(seen["ok"], "1") << seen["error"];
+    EXPECT_EQ(seen["pdf"], "1");
+    EXPECT_EQ(seen["size"], seen["length"]);
+    return;
+  }
+  EXPECT_EQ(seen["ok"], "0");
+  EXPECT_THAT(seen["error"], HasSubstr("Cannot write file \"" + (dir / "disk" / "a.pdf").string() + "\"")) << c.name;
+  EXPECT_THAT(seen["error"], HasSubstr(c.message));
+  EXPECT_THAT(seen["error"], Not(HasSubstr("partly rewritten")));
+  EXPECT_EQ(seen["unchanged"], "1") << "the previous document lost its bytes";
+  EXPECT_EQ(seen["size"], std::to_string(sizeof kPreviousDocument - 1)) << "the file's length changed";
+  EXPECT_EQ(seen["same_blocks"], "1") << "room reserved past the file's end was kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputTarget, InPlaceWriteTest,
+    ::testing::Values(
+        InPlaceWriteCase{"HardLinkUnderASizeLimit", Road::kHardLink, Obstacle::kSizeLimit,
+                         "The document would be larger than the file size limit of 4 KiB"},
+        InPlaceWriteCase{"LockedFolderUnderASizeLimit", Road::kLockedFolder, Obstacle::kSizeLimit,
+                         "The document would be larger than the file size limit of 4 KiB"},
+        InPlaceWriteCase{"HardLinkOnAFullDisk", Road::kHardLink, Obstacle::kFullDisk, "No space left on device"},
+        InPlaceWriteCase{"LockedFolderOnAFullDisk", Road::kLockedFolder, Obstacle::kFullDisk,
+                         "No space left on device"},
+        InPlaceWriteCase{"HardLinkWithoutReservation", Road::kHardLink, Obstacle::kNoReservation,
+                         "in place (it has more than one name): its file system cannot reserve room"},
+        InPlaceWriteCase{"LockedFolderWithoutReservation", Road::kLockedFolder, Obstacle::kNoReservation,
+                         "in place (its folder allows no temporary file): its file system cannot reserve room"},
+        // The same roads where nothing stops them: the longer document fills the file.
+        InPlaceWriteCase{"HardLinkWithRoom", Road::kHardLink, Obstacle::kNone, ""},
+        InPlaceWriteCase{"LockedFolderWithRoom", Road::kLockedFolder, Obstacle::kNone, ""}),
+    kx::test::CaseName());
+
+// Written over in place, a file longer than the new document ends where the document does.
+TEST(OutputTargetTest, HardLinkedFileLongerThanTheDocumentIsCutToIt) {
+  TempDir dir;
+  WriteFile(dir / "a.pdf", std::string(200000, 'x'));
+  fs::create_hard_link(dir / "a.pdf", dir / "b.pdf");
+  const Outcome outcome = ExportFile((dir / "a.pdf").string());
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_TRUE(IsPdf(dir / "b.pdf"));
+  EXPECT_LT(fs::file_size(dir / "a.pdf"), 200000u);
+  EXPECT_EQ(ReadFile(dir / "a.pdf").find('x' + std::string(20, 'x')), std::string::npos) << "old bytes are left";
 }
 
 // --- failures and signals during the export -----------------------------------------

@@ -128,6 +128,22 @@ const FailureCase kFailures[] = {
     {"OwnerPasswordAfterTheOnlyLine", "", kReport + "--user-password-file - --owner-password-file -", "reader\n",
      2, {"Standard input", "owner password"}},
     {"CertificateWithEmptyPasswordInput", "", kCert + "--user-password-file -", "", 2, {"user password"}},
+    // Passwords RC4 cannot take exactly: refused, never turned into "?".
+    {"CyrillicUserPassword", "printf '\\xd0\\xbf\\xd0\\xb0\\xd1\\x80\\xd0\\xbe\\xd0\\xbb\\xd1\\x8c\\n' > pw",
+     kReport + "--user-password-file pw", "", 2,
+     {"The user password cannot be used: its character U+043F \"\xd0\xbf\" is not in Windows-1252",
+      "RC4 takes Windows-1252 passwords only"}},
+    {"EmojiOwnerPassword", "printf 'key\\xf0\\x9f\\x94\\x91\\n' > pw", kReport + "--owner-password-file pw", "", 2,
+     {"The owner password cannot be used: its character U+1F511", "RC4 takes Windows-1252 passwords only"}},
+    {"CertificateCyrillicPasswordOnInput", "", kCert + "--user-password-file -", "\xd0\xbf\xd0\xb0\xd1\x80\n", 2,
+     {"user password cannot be used: its character U+043F", "Windows-1252"}},
+    {"CertificateEmojiOwnerPassword", "printf '\\xf0\\x9f\\x98\\x80\\n' > pw",
+     kCert + "--user-password-file - --owner-password-file pw", "reader\n", 2,
+     {"owner password cannot be used: its character U+1F600", "Windows-1252"}},
+    {"ByteWithoutACharacterInPassword", "printf 'a\\xc2\\x81b\\n' > pw", kReport + "--user-password-file pw", "", 2,
+     {"its character U+0081 is not in Windows-1252"}},
+    {"PasswordNotUtf8", "printf 'caf\\xe9\\n' > pw", kReport + "--user-password-file pw", "", 2,
+     {"The user password file 'pw' gives a user password that is not UTF-8 text", "Windows-1252"}},
     // Page lists that select nothing or are mistyped.
     {"PageZero", "", kReport + "--pages 0", "", 1, {"the page list '0' selects no page (the report has 1 page)"}},
     {"PagePastTheEnd", "", kReport + "--pages 5", "", 1, {"the page list '5' selects no page"}},
@@ -300,6 +316,97 @@ TEST_F(CarefulProgramsTest, BatchSummaryShowsControlCharactersEscaped) {
   EXPECT_THAT(r.out, HasSubstr("\"ANN\\e[2J\""));
   EXPECT_THAT(r.out, HasSubstr("\"B\\x00B\""));
 }
+
+// ---- Files written over in place --------------------------------------------------
+//
+// A file whose folder allows no temporary file, or that has a second name, is written
+// over in place. A size limit, a full disk or a file system that cannot reserve room is
+// found before the first byte of it is touched. Each script sets D (the folder) and
+// FILES (the files that must keep their bytes); mounts stay in a private namespace.
+
+struct InPlaceProgramCase {
+  std::string name;
+  bool mounts;          // runs in its own mount namespace
+  std::string setup;    // bash, in the work folder, as root
+  std::string command;  // bash
+  std::vector<std::string> message;
+};
+
+void PrintTo(const InPlaceProgramCase& c, std::ostream* os) { *os << c.name; }
+
+class InPlaceProgramTest : public CarefulProgramsTest, public ::testing::WithParamInterface<InPlaceProgramCase> {};
+
+TEST_P(InPlaceProgramTest, FailsBeforeTheFileIsTouched) {
+  const InPlaceProgramCase& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount or to become another user";
+  KX_REQUIRE_PROGRAM("setpriv");
+  KX_REQUIRE_PROGRAM("unshare");
+  fs::permissions(dir_.path(), fs::perms::all, fs::perm_options::replace);
+  fs::permissions(dir_ / "work", fs::perms::all, fs::perm_options::replace);
+  WriteFile(dir_ / "work" / "report.json", OnePageReport(kOneShape));
+  WriteFile(dir_ / "work" / "case.sh",
+            "set -u\n" + c.setup +
+                "\n"
+                "sums() { (cd \"$D\" && sha256sum \"${FILES[@]}\"); }\n"
+                "sums_before=$(sums); files_before=$(ls -A \"$D\")\n" +
+                c.command +
+                "\n"
+                "echo \"status=$?\"\n"
+                "[ \"$(sums)\" = \"$sums_before\" ] && echo unchanged\n"
+                "[ \"$(ls -A \"$D\")\" = \"$files_before\" ] && echo same-files\n"
+                "true\n");
+  const auto r = Bash(c.mounts ? "unshare -m --propagation private bash case.sh" : "bash case.sh");
+  if (r.exit_code == 77) GTEST_SKIP() << "no small file system in a private mount namespace: " << r.out;
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("status=1\n"));
+  for (const auto& part : c.message) EXPECT_THAT(r.out, HasSubstr(part)) << "missing \"" << part << "\" in:\n" << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("partly rewritten")));
+  EXPECT_THAT(r.out, HasSubstr("unchanged\n")) << "a file lost its bytes";
+  EXPECT_THAT(r.out, HasSubstr("same-files\n")) << "a temporary file was left";
+}
+
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+const std::string kLockedFolder =
+    "mkdir -p rod && printf 'the bytes the user had before\\n' > rod/t.pdf && chown 65534:65534 rod/t.pdf && "
+    "chmod 644 rod/t.pdf && chmod 755 rod; D=rod; FILES=(t.pdf)";
+
+const InPlaceProgramCase kInPlaceCases[] = {
+    {"ReportUnderASizeLimitInALockedFolder", false, kLockedFolder,
+     kAsNobody + "bash -c 'trap \"\" XFSZ; ulimit -f 1; exec \"$REPORT_PDF\" report.json -o rod/t.pdf'",
+     {"Cannot write file \"rod/t.pdf\". The document would be larger than the file size limit of 1 KiB"}},
+    {"OverwritingBatchUnderASizeLimitInALockedFolder", false,
+     "mkdir out && for n in ANN BOB; do printf 'the bytes the user had before\\n' > \"out/Kestrolux Certificate - "
+     "$n.pdf\"; done; chown 65534:65534 out/*; chmod 644 out/*; chmod 755 out; printf 'ANN\\nBOB\\n' > names.txt; "
+     "D=out; FILES=(\"Kestrolux Certificate - ANN.pdf\" \"Kestrolux Certificate - BOB.pdf\")",
+     kAsNobody +
+         "bash -c 'trap \"\" XFSZ; ulimit -f 512; exec \"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out "
+         "--overwrite'",
+     {"line 1: \"ANN\" FAILED: ", "line 2: \"BOB\" FAILED: ", "0 certificates written",
+      "Cannot write file \"out/Kestrolux Certificate - ANN.pdf\". The document would be larger than the file size "
+      "limit of 512 KiB",
+      "Cannot write file \"out/Kestrolux Certificate - BOB.pdf\". The document would be larger than the file size "
+      "limit of 512 KiB"}},
+    {"HardLinkedCertificateOnANearlyFullDisk", true,
+     "mkdir disk && mount -t tmpfs -o size=64m tmpfs disk || exit 77\n"
+     "\"$CERT_PDF\" \"$TOKEN Ada\" -o disk/probe.pdf > /dev/null || exit 78\n"
+     "size=$(stat -c %s disk/probe.pdf); rm disk/probe.pdf\n"
+     "mount -o remount,size=$((size + size / 2)) disk || exit 77\n"
+     "printf 'the bytes the user had before\\n' > disk/a.pdf && ln disk/a.pdf disk/b.pdf; D=disk; FILES=(a.pdf b.pdf)",
+     "\"$CERT_PDF\" \"$TOKEN Ada\" -o disk/a.pdf", {"Cannot write file \"disk/a.pdf\". No space left on device"}},
+    {"HardLinkWithoutReservation", true,
+     "mkdir disk && mount -t ramfs ramfs disk || exit 77\n"
+     "printf 'the bytes the user had before\\n' > disk/a.pdf && ln disk/a.pdf disk/b.pdf; D=disk; FILES=(a.pdf b.pdf)",
+     "\"$REPORT_PDF\" report.json -o disk/a.pdf",
+     {"Cannot write file \"disk/a.pdf\" in place (it has more than one name): its file system cannot reserve room",
+      "The file was left as it was."}},
+    {"LockedFolderWithoutReservation", true, "mkdir rod && mount -t ramfs ramfs rod || exit 77\n" + kLockedFolder,
+     kAsNobody + "\"$REPORT_PDF\" report.json -o rod/t.pdf",
+     {"Cannot write file \"rod/t.pdf\" in place (its folder allows no temporary file): its file system cannot "
+      "reserve room"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, InPlaceProgramTest, ::testing::ValuesIn(kInPlaceCases),
+                         [](const auto& case_info) { return case_info.param.name; });
 
 }  // namespace
 

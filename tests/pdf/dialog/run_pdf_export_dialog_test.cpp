@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -23,9 +24,11 @@
 #include <string>
 
 #include "pdf/dialog/pdf_export_dialog.h"
+#include "pdf/password_bytes.h"
 #include "report/report_error.h"
 #include "report/report_exporter.h"
 #include "tests/pdf/dialog/dialog_test_util.h"
+#include "tests/support/case_name.h"
 #include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
@@ -272,6 +275,78 @@ TEST(RunPdfExportDialogTest, OkWithAPasswordProtectsTheNextExport) {
   EXPECT_THAT(shown.out, HasSubstr("P = -12"));
   EXPECT_THAT(shown.out, HasSubstr("print high resolution: allowed"));
   EXPECT_THAT(shown.out, HasSubstr("modify other: not allowed"));
+}
+
+// A password RC4 cannot take exactly keeps the form open with a message naming the
+// password and the character; nothing is exported with "?" in its place.
+struct RefusedPasswordCase {
+  const char* name;
+  bool owner;             // typed into the owner password, else the user password
+  const char* password;   // UTF-8
+  const char* character;  // what the message names
+};
+
+class RefusedPasswordTest : public ::testing::TestWithParam<RefusedPasswordCase> {};
+
+TEST_P(RefusedPasswordTest, FormStaysOpenWithAMessageUntilThePasswordIsChanged) {
+  const RefusedPasswordCase& p = GetParam();
+  const std::string which = p.owner ? "owner" : "user";
+  bool refused = false;
+  PdfExportDialogHooks hooks;
+  hooks.run_options = [&](PdfExportDialog& f) {
+    f.show();
+    QLineEdit* edit = p.owner ? f.own_pass_e() : f.user_pass_e();
+    edit->setText(QString::fromUtf8(p.password));
+    f.ok_button()->click();
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.isVisible()) << "the form closed";
+    auto* box = f.findChild<QMessageBox*>("PasswordRefused");
+    if (box == nullptr) {
+      ADD_FAILURE() << "no message box";
+      return PressCancel(f);
+    }
+    refused = true;
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_THAT(box->text().toStdString(), HasSubstr("The " + which + " password cannot be used: its character " +
+                                                     p.character + " is not in Windows-1252"));
+    EXPECT_THAT(box->text().toStdString(), HasSubstr("RC4 takes Windows-1252 passwords only."));
+    EXPECT_EQ(f.page_control()->currentWidget()->objectName(), "SecurityPage");
+    box->close();
+    edit->setText(QString::fromUtf8("s\u00e9same"));
+    return PressOk(f);
+  };
+  hooks.choose_file = [](QFileDialog&) { return std::optional<QString>("certificate.pdf"); };
+  CertificateExport c(hooks);
+  ASSERT_EQ(c.exporter.ShowModal(), ModalResult::kOk);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(p.owner ? c.exporter.settings().owner_password : c.exporter.settings().user_password, "s\xE9same");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, RefusedPasswordTest,
+    ::testing::Values(
+        RefusedPasswordCase{"CyrillicUser", false, "\u043f\u0430\u0440\u043e\u043b\u044c", "U+043F \"\u043f\""},
+        RefusedPasswordCase{"CyrillicOwner", true, "\u043f\u0430\u0440\u043e\u043b\u044c", "U+043F \"\u043f\""},
+        RefusedPasswordCase{"EmojiUser", false, "key\U0001F511", "U+1F511 \"\U0001F511\""},
+        RefusedPasswordCase{"EmojiOwner", true, "ok\U0001F600", "U+1F600 \"\U0001F600\""}),
+    kx::test::CaseName());
+
+// A form closed with such a password by other means still weakens nothing.
+TEST(RunPdfExportDialogTest, PasswordRefusedEvenWhenTheFormIsClosedAnotherWay) {
+  PdfExportDialogHooks hooks;
+  hooks.run_options = [](PdfExportDialog& f) {
+    f.user_pass_e()->setText(QString::fromUtf8("\u043f\u0430\u0440\u043e\u043b\u044c"));
+    return int(QDialog::Accepted);
+  };
+  bool save_asked = false;
+  hooks.choose_file = [&](QFileDialog&) {
+    save_asked = true;
+    return std::optional<QString>("certificate.pdf");
+  };
+  CertificateExport c(hooks);
+  EXPECT_THROW(c.exporter.ShowModal(), PdfPasswordError);
+  EXPECT_FALSE(save_asked);
+  EXPECT_EQ(c.exporter.settings().user_password, "");
 }
 
 class CancelTest : public ::testing::TestWithParam<bool> {};
