@@ -2,6 +2,7 @@
 
 #include "certificate/certificate_dates.h"
 #include "certificate/certificate_template.h"
+#include "platform/case_mapping.h"
 #include "platform/text_conversion.h"
 #include "report/report_error.h"
 

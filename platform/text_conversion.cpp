@@ -1,8 +1,5 @@
 #include "platform/text_conversion.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <array>
 #include <cstdint>
 
@@ -42,35 +39,6 @@ void AppendUtf16(std::u16string& out, char32_t c) {
   } else {
     out.push_back(static_cast<char16_t>(c));
   }
-}
-
-// Upper case of the common alphabets, for a system that offers no Unicode locale.
-char32_t FallbackUpper(char32_t c) {
-  if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if (c == 0x131) return U'I';
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-  if (c == 0x3C2) return 0x3A3;
-  if (c >= 0x3B1 && c <= 0x3CB) return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 32;
-  if (c >= 0x450 && c <= 0x45F) return c - 80;
-  return c;
-}
-
-// The user's character-type locale when it knows Unicode letters, else C.UTF-8; null when
-// the system has neither.
-locale_t UpperLocale() {
-  static const locale_t locale = [] {
-    for (const char* name : {"", "C.UTF-8", "C.utf8"}) {
-      locale_t candidate = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
-      if (candidate == static_cast<locale_t>(0)) continue;
-      if (towupper_l(static_cast<wint_t>(0xE9), candidate) == static_cast<wint_t>(0xC9)) return candidate;
-      freelocale(candidate);
-    }
-    return static_cast<locale_t>(0);
-  }();
-  return locale;
 }
 
 }  // namespace
@@ -176,27 +144,6 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
       high = 0xBF;
     }
     AppendUtf16(out, complete ? c : kReplacement);
-  }
-  return out;
-}
-
-std::u16string ToUpperLocale(std::u16string_view text) {
-  const locale_t locale = UpperLocale();
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    const char32_t c = NextCodePoint(text, i);
-    if (c == kReplacement && text[start] != kReplacement) {
-      // A lone surrogate is kept unchanged, not replaced.
-      out.push_back(text[start]);
-      continue;
-    }
-    char32_t upper = FallbackUpper(c);
-    if (locale != static_cast<locale_t>(0)) {
-      upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale));
-    }
-    AppendUtf16(out, upper);
   }
   return out;
 }

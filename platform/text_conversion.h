@@ -1,5 +1,5 @@
 #pragma once
-// The 8-bit code page (Windows-1252), UTF-8 and locale-aware upper-casing.
+// The 8-bit code page (Windows-1252) and UTF-8.
 
 #include <string>
 #include <string_view>
@@ -16,9 +16,5 @@ std::u16string FromAnsi(std::string_view bytes);
 std::string Utf16ToUtf8(std::u16string_view text);
 // Every ill-formed sequence (maximal subpart) becomes one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view bytes);
-
-// Upper-cases every code point under the user's locale; characters without a single
-// upper-case form (such as the sharp s) stay as they are.
-std::u16string ToUpperLocale(std::u16string_view text);
 
 }  // namespace kx::platform

@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ clang pkg-config
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   libharfbuzz-dev libfribidi-dev
+  # Full, locale-aware case mapping of names.
+  libicu-dev
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
@@ -17,6 +19,8 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils python3-fonttools
+  # ICU's own answer for the case-mapping tests, computed outside our code.
+  python3-icu
   # Helvetica, Times and Courier resolve to these CFF faces; the tests render with
   # Ghostscript and MuPDF beside poppler.
   fonts-urw-base35 ghostscript mupdf-tools

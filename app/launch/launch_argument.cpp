@@ -1,6 +1,6 @@
 #include "app/launch/launch_argument.h"
 
-#include "platform/text_conversion.h"
+#include "platform/case_mapping.h"
 
 namespace kx::app {
 

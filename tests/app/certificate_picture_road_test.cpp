@@ -93,7 +93,8 @@ TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtGui) {
 }
 
 // Its template, launch token, dates and --version need no Qt either: loading Qt Core and
-// what it brings (ICU and more) took some 7 ms of every run.
+// what it brings took some 7 ms of every run. ICU's common library is loaded, for the
+// name's case mapping; its i18n library, which Qt Core would bring, is not.
 TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtAtAll) {
   TempDir dir;
   const std::string cli = std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf";
@@ -110,7 +111,8 @@ TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtAtAll) {
     const std::vector<std::string> loaded = kx::test::LoadedLibraries(r.out);
     ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
     EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6")))) << run.back();
-    EXPECT_THAT(loaded, Not(Contains(StartsWith("libicu")))) << run.back();
+    EXPECT_THAT(loaded, Contains(StartsWith("libicuuc.so"))) << run.back();
+    EXPECT_THAT(loaded, Not(Contains(StartsWith("libicui18n")))) << run.back();
   }
   EXPECT_TRUE(fs::exists(dir / "one.pdf"));
 }

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a wrong token still yields the cleaned name", {u"wrongtoken000000 bob"}, false, u"BOB"},
         Case{"inner spaces and punctuation stay", {T(u" o'brien  [jr.]")}, true, u"O'BRIEN  [JR.]"},
         Case{"control characters at the ends go", {T(u" \x01zoe\x1f ")}, true, u"ZOE"},
-        Case{"locale-aware upper-casing", {T(u" jürgen ñúñez")}, true, u"JÜRGEN ÑÚÑEZ"}),
+        Case{"locale-aware upper-casing", {T(u" jürgen ñúñez")}, true, u"JÜRGEN ÑÚÑEZ"},
+        // The same in every locale: no i in it.
+        Case{"full case mapping: one letter becomes two", {T(u" straße \uFB02o ")}, true, u"STRASSE FLO"}),
     [](const ::testing::TestParamInfo<Case>& case_info) { return "Case" + std::to_string(case_info.index); });
 
 TEST(LaunchArgument, SplitsAtTheFirstSpaceOnly) {

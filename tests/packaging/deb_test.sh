@@ -38,6 +38,7 @@ for dependency in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6p
   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$dependency" ||
     fail "Depends lacks $dependency: $depends"
 done
+tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qE '^libicu[0-9]+$' || fail "Depends lacks ICU: $depends"
 grep -qE 'libqt6core6 \(>= ' <<<"$depends" || fail "Depends has no library versions (dpkg-shlibdeps not used?)"
 if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE '(pre|post)(inst|rm)$'; then
   fail "the package has maintainer scripts, though it needs none"

@@ -172,34 +172,5 @@ TEST(CodePageTest, Utf8RoundTripOfWellFormedText) {
   EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
 }
 
-struct ToUpperCase {
-  const char* name;
-  std::u16string text;
-  std::u16string upper;
-};
-
-class ToUpperLocaleTest : public ::testing::TestWithParam<ToUpperCase> {};
-
-TEST_P(ToUpperLocaleTest, UpperCases) {
-  EXPECT_EQ(Hex16(ToUpperLocale(GetParam().text)), Hex16(GetParam().upper)) << Hex16(GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CodePage, ToUpperLocaleTest,
-    ::testing::Values(ToUpperCase{"Empty", u"", u""}, ToUpperCase{"Ascii", u"john smith 42", u"JOHN SMITH 42"},
-                      // sharp s has no single upper-case letter
-                      ToUpperCase{"SharpS", u"stra\u00DFe", u"STRA\u00DFE"},
-                      ToUpperCase{"Latin1", u"\u00E9l\u00E8ve \u00FF", u"\u00C9L\u00C8VE \u0178"},
-                      ToUpperCase{"PlainI", u"i", u"I"},
-                      ToUpperCase{"Cyrillic", u"\u0436\u0451\u043B\u0442\u044B\u0439",
-                                  u"\u0416\u0401\u041B\u0422\u042B\u0419"},
-                      ToUpperCase{"Greek", u"\u03B1\u03B2\u03B3", u"\u0391\u0392\u0393"},
-                      ToUpperCase{"AlreadyUpper", u"ALREADY UPPER", u"ALREADY UPPER"},
-                      // outside the basic plane, per code point
-                      ToUpperCase{"Supplementary", u"\U00010428", u"\U00010400"},
-                      ToUpperCase{"LoneSurrogateKept", std::u16string(u"a\xDC00" u"b"),
-                                  std::u16string(u"A\xDC00" u"B")}),
-    kx::test::CaseName());
-
 }  // namespace
 }  // namespace kx::platform
