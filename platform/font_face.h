@@ -82,12 +82,14 @@ class FontFace : public std::enable_shared_from_this<FontFace> {
   static std::shared_ptr<FontFace> OpenFile(const FontRequest& request, const std::string& path,
                                             int face_index = 0);
 
-  // A face that draws every character of `chars` (code points), in the style of
-  // `request` as near as fontconfig can sort its fonts for the family, weight
-  // and slant: the first scalable face that covers them all, a TrueType-outline
-  // one preferred over one with CFF outlines. Null when no installed face
-  // covers them. Results are cached for the life of the process; one file and
-  // index always give the same face object.
+  // A face that draws every character of `chars` (code points) as a typographer
+  // would set it beside the report font: a real bold for bold text first, then
+  // the report font's generic family (sans-serif for Arial), the slant, a face
+  // drawn for the text's language (TextLanguage under the user's locale: Noto
+  // Sans CJK JP for Japanese, Nastaliq for Urdu), the nearest weight; the outline
+  // format plays no part. Null when no installed face covers them. Results are
+  // cached for the life of the process per request, characters and language;
+  // one file and index always give the same face object.
   static std::shared_ptr<FontFace> OpenFallback(const FontRequest& request, std::u32string_view chars);
 
   ~FontFace();
