@@ -428,6 +428,33 @@ std::vector<std::uint8_t> FontFace::FileData() const {
   return data;
 }
 
+std::vector<std::uint8_t> FontFace::FaceData() const {
+  std::vector<std::uint8_t> data = FileData();
+  const bool collection = data.size() >= 4 && data[0] == 't' && data[1] == 't' && data[2] == 'c' && data[3] == 'f';
+  if (impl_->hb_font == nullptr || !collection) return data;
+  hb_face_t* face = hb_font_get_face(impl_->hb_font);
+  hb_face_t* builder = hb_face_builder_create();
+  hb_tag_t tags[64];
+  unsigned int start = 0;
+  for (unsigned int count = 64; count == 64; start += count) {
+    count = 64;
+    hb_face_get_table_tags(face, start, &count, tags);
+    for (unsigned int k = 0; k < count; ++k) {
+      hb_blob_t* table = hb_face_reference_table(face, tags[k]);
+      hb_face_builder_add_table(builder, tags[k], table);
+      hb_blob_destroy(table);
+    }
+  }
+  hb_blob_t* blob = hb_face_reference_blob(builder);
+  unsigned int length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob, &length));
+  data.assign(bytes, bytes + length);
+  hb_blob_destroy(blob);
+  hb_face_destroy(builder);
+  if (data.empty()) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
+  return data;
+}
+
 std::int32_t FontFace::GlyphAdvance(std::uint16_t glyph) const {
   if (glyph >= impl_->glyph_count) return 0;
   if (impl_->hb_font != nullptr) {

@@ -116,6 +116,11 @@ class FontFace : public std::enable_shared_from_this<FontFace> {
   // The raw bytes of the whole file (the whole collection if the face is in
   // one). Throws FontError when the file cannot be read.
   std::vector<std::uint8_t> FileData() const;
+  // The face alone as an sfnt file: the file's bytes for a single face, the face's
+  // own tables in a file of their own for a face inside a collection (for
+  // programs that load only a file's first face). Throws FontError when the file
+  // cannot be read.
+  std::vector<std::uint8_t> FaceData() const;
   // Nominal advance of a glyph at em 1000 (hmtx, rounded as the metrics); 0
   // for a glyph index the face does not have.
   std::int32_t GlyphAdvance(std::uint16_t glyph) const;

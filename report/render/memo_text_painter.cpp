@@ -1,5 +1,6 @@
 #include "report/render/memo_text_painter.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -112,7 +114,6 @@ std::vector<PlacedGlyph> FallbackGlyphs(const std::vector<platform::ShapedRun>& 
     if (run.face == nullptr) return {};
     if (run.face != &own) {
       fallback = true;
-      if (run.face->face_index() != 0) return {};  // QRawFont loads a collection's first face only
     }
   }
   if (!fallback) return {};
@@ -129,12 +130,25 @@ std::vector<PlacedGlyph> FallbackGlyphs(const std::vector<platform::ShapedRun>& 
 const QRawFont& RawFont(const platform::FontFace& face, int pixel_size) {
   // Painting runs on the GUI thread. Never freed: a QRawFont must not outlive the
   // application object, which static destruction would make it do.
-  static auto* fonts = new std::map<std::pair<std::string, int>, QRawFont>();
-  auto key = std::make_pair(face.file_path(), pixel_size);
+  static auto* fonts = new std::map<std::tuple<std::string, int, int>, QRawFont>();
+  auto key = std::make_tuple(face.file_path(), face.face_index(), pixel_size);
   auto it = fonts->find(key);
   if (it == fonts->end()) {
-    it = fonts->emplace(std::move(key), QRawFont(QString::fromStdString(face.file_path()), pixel_size,
-                                                 QFont::PreferNoHinting)).first;
+    QRawFont raw;
+    if (face.face_index() == 0) {
+      raw = QRawFont(QString::fromStdString(face.file_path()), pixel_size, QFont::PreferNoHinting);
+    } else {
+      // QRawFont loads a collection's first face only: a later one is handed over alone.
+      std::vector<std::uint8_t> data;
+      try {
+        data = face.FaceData();
+      } catch (const platform::FontError&) {
+        // left empty: an invalid raw font draws nothing, as for an unreadable file
+      }
+      raw = QRawFont(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())),
+                     pixel_size, QFont::PreferNoHinting);
+    }
+    it = fonts->emplace(std::move(key), std::move(raw)).first;
   }
   return it->second;
 }

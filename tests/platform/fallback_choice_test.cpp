@@ -1,11 +1,14 @@
 // Which language a name is set in, and the fallback face chosen for it: the report
 // font's genre and weight first, then the language, whatever the outline format.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/font_face.h"
 #include "platform/text_language.h"
@@ -194,6 +197,33 @@ TEST(FallbackChoiceCacheTest, SameCharactersUnderAnotherLocaleGiveAnotherFace) {
   EXPECT_EQ(chinese->resolved_family(), "Noto Sans CJK SC");
   LocaleScope scope("ja_JP.UTF-8", nullptr, nullptr);
   EXPECT_EQ(FontFace::OpenFallback(FontRequest{u"Arial", true, false}, U"山田"), japanese);
+}
+
+// A face inside a collection handed over alone (the preview's glyph painter loads
+// only a file's first face): FreeType reads it as a single-face file with the same
+// names and glyphs. A face in a file of its own is the file.
+TEST(FaceDataTest, CollectionFaceStandsAloneAndSingleFileIsItself) {
+  LocaleScope scope("zh_CN.UTF-8", nullptr, nullptr);
+  const auto han = FontFace::OpenFallback(FontRequest{u"Arial", true, false}, U"王小明");
+  ASSERT_NE(han, nullptr);
+  ASSERT_NE(han->face_index(), 0) << "Noto Sans CJK SC is not the collection's first face";
+  const std::vector<std::uint8_t> data = han->FaceData();
+  ASSERT_GE(data.size(), 4u);
+  EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "OTTO");
+  EXPECT_LT(data.size(), han->FileData().size());
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, data.data(), static_cast<FT_Long>(data.size()), 0, &face), 0);
+  EXPECT_EQ(face->num_faces, 1);
+  EXPECT_EQ(face->num_glyphs, han->glyph_count());
+  EXPECT_EQ(std::string(FT_Get_Postscript_Name(face)), han->postscript_name());
+  for (char32_t c : std::u32string(U"王小明")) EXPECT_EQ(FT_Get_Char_Index(face, c), han->NominalGlyph(c));
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+
+  const auto arial = FontFace::Open(FontRequest{u"Arial", true, false});
+  EXPECT_EQ(arial->FaceData(), arial->FileData());
 }
 
 }  // namespace
