@@ -1,5 +1,7 @@
 #include "platform/font_face.h"
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,8 +15,10 @@
 #include "platform/font_face_impl.h"
 #include "platform/font_metrics.h"
 #include "platform/text_conversion.h"
+#include "platform/text_language.h"
 
 #include FT_FONT_FORMATS_H
+#include FT_TRUETYPE_TABLES_H
 
 namespace kx::platform {
 namespace {
@@ -118,52 +122,156 @@ std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>& FallbackFaces(
   return faces;
 }
 
-using FallbackKey = std::tuple<std::u16string, bool, bool, std::u32string>;
+// (family, bold, italic, characters, language).
+using FallbackKey = std::tuple<std::u16string, bool, bool, std::u32string, std::string>;
 
 std::map<FallbackKey, std::optional<Match>>& FallbackMatches() {  // FontMutex held
   static std::map<FallbackKey, std::optional<Match>> matches;
   return matches;
 }
 
-// The first scalable sfnt face in fontconfig's order for the request that covers
-// every character, a TrueType-outline face before a CFF one; FontMutex held.
-std::optional<Match> ResolveFallback(const FontRequest& request, std::u32string_view chars) {
-  FcConfig* config = Config();
-  const std::string family = ToUtf8(request.family);
-  FcCharSet* wanted = FcCharSetCreate();
-  for (char32_t c : chars) FcCharSetAddChar(wanted, c);
+enum class Generic { kSans, kSerif, kMono, kUnknown };
+
+Generic GenericNamed(std::string_view name) {
+  if (name == "sans-serif") return Generic::kSans;
+  if (name == "serif") return Generic::kSerif;
+  if (name == "monospace") return Generic::kMono;
+  return Generic::kUnknown;
+}
+
+// The generic family fontconfig files a family under: the first generic name its
+// substitution rules add (Arial: sans-serif, Times: serif, Courier: monospace;
+// fontconfig's own default for a family it does not know is sans-serif).
+Generic GenericOf(FcConfig* config, const std::string& family) {  // FontMutex held
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  Generic generic = Generic::kSans;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    const Generic named = GenericNamed(reinterpret_cast<const char*>(name));
+    if (named != Generic::kUnknown) {
+      generic = named;
+      break;
+    }
+  }
+  FcPatternDestroy(pattern);
+  return generic;
+}
+
+struct FaceGeneric {
+  Generic generic = Generic::kUnknown;
+  bool by_name = false;  // the family's name says it, the surest sign
+};
+
+// What a face is: as its family name says ("Noto Serif Sinhala"), else by the
+// spacing fontconfig measured, else by the face's own PANOSE classification.
+FaceGeneric GenericOfFace(FcPattern* font, std::string_view family, const std::string& path, int index) {
+  if (NameHasWord(family, "Mono")) return {Generic::kMono, true};
+  if (NameHasWord(family, "Sans")) return {Generic::kSans, true};  // "MS Sans Serif" too
+  if (NameHasWord(family, "Serif")) return {Generic::kSerif, true};
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing == FC_MONO) {
+    return {Generic::kMono, false};
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library(), path.c_str(), index, &face) != 0) return {};
+  FaceHolder holder{face};
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  // PANOSE for Latin text: proportion 9 is monospaced; serif styles 2 to 10 have
+  // serifs, 11 to 15 (normal, obtuse, perpendicular sans, flared, rounded) not.
+  if (os2 == nullptr || os2->panose[0] != 2) return {};
+  if (os2->panose[3] == 9) return {Generic::kMono, false};
+  if (os2->panose[1] >= 2 && os2->panose[1] <= 10) return {Generic::kSerif, false};
+  if (os2->panose[1] >= 11 && os2->panose[1] <= 15) return {Generic::kSans, false};
+  return {};
+}
+
+// The face a typographer would set the characters in beside the report font:
+// among the scalable sfnt faces that draw every character, a real bold for bold
+// text first, then the report font's generic family (a face that does not say
+// what it is between one that matches and one that does not), then the slant,
+// then the faces drawn for the text's language, then the nearest weight, then the
+// face whose name states its genre, then the face made for few scripts over one
+// that covers many (Noto Sans Arabic before DejaVu Sans), then fontconfig's own
+// order for the family, weight, slant, language and characters. The outline
+// format plays no part. FontMutex held.
+std::optional<Match> ResolveFallback(const FontRequest& request, std::u32string_view chars,
+                                     const std::string& language) {
+  FcConfig* config = Config();
+  const std::string family = ToUtf8(request.family);
+  const Generic wanted = GenericOf(config, family);
+  const int wanted_weight = request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+  FcCharSet* needed = FcCharSetCreate();
+  for (char32_t c : chars) FcCharSetAddChar(needed, c);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, wanted_weight);
   FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcPatternAddCharSet(pattern, FC_CHARSET, needed);
+  if (!language.empty()) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
   FcPatternDestroy(pattern);
-  std::optional<Match> truetype, cff;
-  for (int i = 0; set != nullptr && i < set->nfont && !truetype; ++i) {
+  std::optional<Match> best;
+  std::array<int, 8> best_key{};
+  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
     FcCharSet* has = nullptr;
     FcChar8* file = nullptr;
     FcChar8* format = nullptr;
+    FcChar8* name = nullptr;
     FcBool scalable = FcFalse;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(wanted, has)) continue;
+    int index = 0;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(needed, has)) continue;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) continue;
     if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+    // Only sfnt outlines can be shaped and embedded.
     if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || format == nullptr) continue;
-    int index = 0;
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    // The high bits name an instance of a variable font; its default instance is drawn.
-    Match match{reinterpret_cast<const char*>(file), index & 0xFFFF};
     const std::string_view kind = reinterpret_cast<const char*>(format);
-    if (kind == "TrueType") truetype = std::move(match);
-    if (kind == "CFF" && !cff) cff = std::move(match);
+    if (kind != "TrueType" && kind != "CFF") continue;
+    // The high bits name an instance of a variable font, whose default instance is
+    // what would be drawn: its weight would be a false promise.
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    if ((index >> 16) != 0) continue;
+    const std::string_view face_family =
+        FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr
+            ? reinterpret_cast<const char*>(name)
+            : "";
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    FcChar8* style = nullptr;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    // Some bold faces give a regular weight class (Noto Nastaliq Urdu Bold says 400);
+    // their style name is the surer word.
+    if (weight < FC_WEIGHT_BOLD && FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch &&
+        style != nullptr && NameHasWord(reinterpret_cast<const char*>(style), "Bold")) {
+      weight = FC_WEIGHT_BOLD;
+    }
+    const int weight_miss = (weight >= FC_WEIGHT_DEMIBOLD) != request.bold ? 1 : 0;
+    if (best && weight_miss > best_key[0]) continue;  // spares reading the face
+    const std::string path = reinterpret_cast<const char*>(file);
+    const FaceGeneric generic = GenericOfFace(font, face_family, path, index);
+    const int generic_rank = generic.generic == wanted ? 0 : generic.generic == Generic::kUnknown ? 1 : 2;
+    const std::array<int, 8> key{weight_miss,
+                                 generic_rank,
+                                 (slant != FC_SLANT_ROMAN) != request.italic ? 1 : 0,
+                                 LanguageMarkRank(face_family, language),
+                                 std::abs(weight - wanted_weight),
+                                 generic.by_name ? 0 : 1,
+                                 static_cast<int>(FcCharSetCount(has)),
+                                 i};
+    if (!best || key < best_key) {
+      best = Match{path, index};
+      best_key = key;
+    }
   }
   if (set != nullptr) FcFontSetDestroy(set);
-  FcCharSetDestroy(wanted);
-  return truetype ? truetype : cff;
+  FcCharSetDestroy(needed);
+  return best;
 }
 
 }  // namespace
@@ -259,10 +367,11 @@ std::shared_ptr<FontFace> FontFace::OpenFile(const FontRequest& request, const s
 std::shared_ptr<FontFace> FontFace::OpenFallback(const FontRequest& request, std::u32string_view chars) {
   if (chars.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(FontMutex());
-  FallbackKey key{request.family, request.bold, request.italic, std::u32string(chars)};
+  std::string language = TextLanguage(chars, UserLocaleName());
+  FallbackKey key{request.family, request.bold, request.italic, std::u32string(chars), language};
   auto& matches = FallbackMatches();
   auto it = matches.find(key);
-  if (it == matches.end()) it = matches.emplace(std::move(key), ResolveFallback(request, chars)).first;
+  if (it == matches.end()) it = matches.emplace(std::move(key), ResolveFallback(request, chars, language)).first;
   if (!it->second) return nullptr;
   const Match& match = *it->second;
   auto& faces = FallbackFaces();
@@ -316,6 +425,43 @@ std::vector<std::uint8_t> FontFace::FileData() const {
     if (!in) break;
   }
   if (in.bad()) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
+  return data;
+}
+
+std::vector<std::uint8_t> FontFace::FaceData() const {
+  std::vector<std::uint8_t> data = FileData();
+  const bool collection = data.size() >= 4 && data[0] == 't' && data[1] == 't' && data[2] == 'c' && data[3] == 'f';
+  if (impl_->hb_font == nullptr || !collection) return data;
+  hb_face_t* face = hb_font_get_face(impl_->hb_font);
+  hb_face_t* builder = hb_face_builder_create();
+  hb_tag_t tags[64];
+  unsigned int start = 0;
+  for (unsigned int count = 64; count == 64; start += count) {
+    count = 64;
+    hb_face_get_table_tags(face, start, &count, tags);
+    for (unsigned int k = 0; k < count; ++k) {
+      hb_blob_t* table = hb_face_reference_table(face, tags[k]);
+      hb_face_builder_add_table(builder, tags[k], table);
+      hb_blob_destroy(table);
+    }
+  }
+  hb_blob_t* blob = hb_face_reference_blob(builder);
+  unsigned int length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob, &length));
+  data.assign(bytes, bytes + length);
+  hb_blob_destroy(blob);
+  hb_face_destroy(builder);
+  if (data.empty()) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
+  return data;
+}
+
+std::vector<std::uint8_t> FontFace::TableData(std::uint32_t tag) const {
+  if (impl_->hb_font == nullptr) return {};
+  hb_blob_t* table = hb_face_reference_table(hb_font_get_face(impl_->hb_font), tag);
+  unsigned int length = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(table, &length));
+  std::vector<std::uint8_t> data(bytes, bytes + length);
+  hb_blob_destroy(table);
   return data;
 }
 

@@ -82,12 +82,14 @@ class FontFace : public std::enable_shared_from_this<FontFace> {
   static std::shared_ptr<FontFace> OpenFile(const FontRequest& request, const std::string& path,
                                             int face_index = 0);
 
-  // A face that draws every character of `chars` (code points), in the style of
-  // `request` as near as fontconfig can sort its fonts for the family, weight
-  // and slant: the first scalable face that covers them all, a TrueType-outline
-  // one preferred over one with CFF outlines. Null when no installed face
-  // covers them. Results are cached for the life of the process; one file and
-  // index always give the same face object.
+  // A face that draws every character of `chars` (code points) as a typographer
+  // would set it beside the report font: a real bold for bold text first, then
+  // the report font's generic family (sans-serif for Arial), the slant, a face
+  // drawn for the text's language (TextLanguage under the user's locale: Noto
+  // Sans CJK JP for Japanese, Nastaliq for Urdu), the nearest weight; the outline
+  // format plays no part. Null when no installed face covers them. Results are
+  // cached for the life of the process per request, characters and language;
+  // one file and index always give the same face object.
   static std::shared_ptr<FontFace> OpenFallback(const FontRequest& request, std::u32string_view chars);
 
   ~FontFace();
@@ -114,6 +116,14 @@ class FontFace : public std::enable_shared_from_this<FontFace> {
   // The raw bytes of the whole file (the whole collection if the face is in
   // one). Throws FontError when the file cannot be read.
   std::vector<std::uint8_t> FileData() const;
+  // The face alone as an sfnt file: the file's bytes for a single face, the face's
+  // own tables in a file of their own for a face inside a collection (for
+  // programs that load only a file's first face). Throws FontError when the file
+  // cannot be read.
+  std::vector<std::uint8_t> FaceData() const;
+  // One table of the face ('head' tells one font file from another); empty when
+  // the face has no such table or no outlines.
+  std::vector<std::uint8_t> TableData(std::uint32_t tag) const;
   // Nominal advance of a glyph at em 1000 (hmtx, rounded as the metrics); 0
   // for a glyph index the face does not have.
   std::int32_t GlyphAdvance(std::uint16_t glyph) const;

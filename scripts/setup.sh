@@ -12,10 +12,11 @@ packages=(
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
-  # Faces for names the report fonts cannot draw: Noto covers Arabic, Hebrew,
-  # Thai, the Indic scripts, Ethiopic and more with TrueType outlines; WenQuanYi
-  # Zen Hei covers Chinese, Japanese kana and Korean Hangul with TrueType
-  # outlines; Noto CJK (CFF outlines) draws CJK on screen.
+  # Faces for names the report fonts cannot draw: Noto (core) has sans-serif and
+  # serif faces, regular and bold, for Arabic, Hebrew, Thai, the Indic scripts,
+  # Sinhala, Ethiopic and more, and Noto Nastaliq Urdu; Noto CJK has Sans, Serif
+  # and Mono CJK JP, KR, SC, TC and HK in regular and bold; WenQuanYi Zen Hei
+  # is one more CJK face, regular only.
   fonts-noto-core fonts-noto-cjk fonts-wqy-zenhei
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils python3-fonttools

@@ -79,7 +79,9 @@ std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
 void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& settings,
                                     const PdfFont::WarningCallback& warn, PdfFont& font) {
   auto& w = sink.writer();
-  const bool embedded = settings.embedded_fonts;
+  // A fallback face is one no reader has: left out, its text would draw wrong or
+  // not at all, so it is embedded whatever the setting says.
+  const bool embedded = settings.embedded_fonts || font.is_fallback();
   const std::string n = font.GetFontName();
 
   std::uint32_t file = 0;

@@ -39,8 +39,9 @@ class FontRegistry {
   bool FirstMissing(char32_t c) { return missing_warned_.insert(c).second; }
 
   // Writes every object of one document font at the end of the document: font file
-  // (when embedding), descriptor, ToUnicode map, CID system info, descendant font and
-  // the Type0 font under the number the first page that used it reserved.
+  // (when the settings embed fonts, and always for a fallback face), descriptor,
+  // ToUnicode map, CID system info, descendant font and the Type0 font under the
+  // number the first page that used it reserved.
   // The font reader's warnings go to `warn`.
   void WriteFontObjects(ObjectSink& sink, const PdfExportSettings& settings, const PdfFont::WarningCallback& warn,
                         PdfFont& font);

@@ -14,7 +14,6 @@
 
 #include "platform/font_face.h"
 #include "platform/shaping.h"
-#include "platform/standalone_face.h"
 
 #include "report/draw_text.h"
 #include "report/memo_layout.h"
@@ -132,7 +131,7 @@ QRawFont SystemRawFont(const platform::FontFace& face, int pixel_size) {
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setStyleStrategy(QFont::NoFontMerging);
   QRawFont raw = QRawFont::fromFont(font);
-  const std::vector<std::uint8_t> head = platform::FaceTable(face, 0x68656164);  // 'head'
+  const std::vector<std::uint8_t> head = face.TableData(0x68656164);  // 'head'
   const QByteArray qt_head = raw.isValid() ? raw.fontTable("head") : QByteArray();
   if (head.empty() || qt_head.size() != static_cast<qsizetype>(head.size()) ||
       !std::equal(head.begin(), head.end(), reinterpret_cast<const std::uint8_t*>(qt_head.constData()))) {
@@ -152,7 +151,7 @@ const QRawFont& RawFont(const platform::FontFace& face, int pixel_size) {
     if (!raw.isValid() && face.face_index() > 0) {
       // QRawFont loads a collection's first face only: others are handed over alone.
       try {
-        const std::vector<std::uint8_t> data = platform::StandaloneFaceData(face);
+        const std::vector<std::uint8_t> data = face.FaceData();
         raw.loadFromData(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())),
                          pixel_size, QFont::PreferNoHinting);
       } catch (const platform::FontError&) {

@@ -1,6 +1,7 @@
 // Names in the world's main scripts, printed by the certificate command line: every
-// character drawn with a real glyph, every font embedded when asked, and the text
-// layer giving back exactly the name that was printed.
+// character drawn with a real glyph, the template's fonts embedded when asked and
+// the fallback faces always, and the text layer giving back exactly the name that
+// was printed.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,7 +109,10 @@ TEST_P(CertificateNamesTest, PrintsWithRealGlyphsAndExtractsExactly) {
     std::vector<std::string> f;
     for (std::string s; fields >> s;) f.push_back(s);
     ASSERT_GE(f.size(), 6u) << row;
-    EXPECT_EQ(f[f.size() - 5], embedded ? "yes" : "no") << row;  // the "emb" column
+    // The "emb" column: the template's own fonts follow the setting; a fallback
+    // face is embedded always, as no reader has it.
+    const bool own = f[0].rfind("Arial", 0) == 0;
+    EXPECT_EQ(f[f.size() - 5], embedded || !own ? "yes" : "no") << row;
     ++count;
   }
   EXPECT_GE(count, 2) << fonts.out;
@@ -140,5 +144,88 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CertificateNamesTest, ::testing::Combine(::tes
                            return std::string(std::get<0>(case_info.param).script) +
                                   (std::get<1>(case_info.param) ? "_Embedded" : "_NotEmbedded");
                          });
+
+// The fallback face a typographer would take beside the bold Arial name, under the
+// reader's locale: the CJK face of the reader's region, Nastaliq for Urdu, sans-serif
+// faces for the Indic scripts, bold where a bold face exists. Written without the
+// template's fonts, the fallback face is embedded all the same.
+struct LocaleNameCase {
+  const char* label;
+  const char* lang;
+  const char* name;
+  const char* face;  // the PostScript name the fallback font carries
+};
+
+class CertificateLocaleNamesTest : public ::testing::TestWithParam<LocaleNameCase> {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    for (const char* tool : {"pdftotext", "pdffonts", "mutool"}) {
+      ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is not installed";
+    }
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  kx::test::TempDir dir_;
+};
+
+TEST_P(CertificateLocaleNamesTest, NameIsSetInTheFaceOfItsLanguageAndEmbedded) {
+  const LocaleNameCase& c = GetParam();
+  const fs::path pdf = dir_ / "certificate.pdf";
+  const auto run = RunCommand({"env", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
+                               "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "LC_ALL=", "LC_CTYPE=",
+                               std::string("LANG=") + c.lang, Cli(), kToken + " " + c.name, "-o", pdf.string(),
+                               "--no-embed-fonts"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+
+  const auto fonts = RunCommand({"pdffonts", pdf.string()});
+  ASSERT_EQ(fonts.exit_code, 0) << fonts.out;
+  std::istringstream rows(fonts.out);
+  std::string row;
+  std::vector<std::string> fallbacks;
+  for (int k = 0; std::getline(rows, row); ++k) {
+    if (k < 2 || row.empty()) continue;
+    std::istringstream fields(row);
+    std::vector<std::string> f;
+    for (std::string s; fields >> s;) f.push_back(s);
+    ASSERT_GE(f.size(), 6u) << row;
+    const std::string& emb = f[f.size() - 5];
+    if (f[0].rfind("Arial", 0) == 0) {
+      EXPECT_EQ(emb, "no") << "the template's own font follows the setting: " << row;
+    } else {
+      EXPECT_EQ(emb, "yes") << "a fallback face is always embedded: " << row;
+      fallbacks.push_back(f[0]);
+    }
+  }
+  // The name's face, and where the date line of the locale needs one too, the
+  // regular face of the same family.
+  EXPECT_THAT(fallbacks, ::testing::Contains(std::string(c.face))) << fonts.out;
+  const std::string family = std::string(c.face).substr(0, std::string(c.face).find('-') + 1);
+  for (const std::string& face : fallbacks) EXPECT_THAT(face, ::testing::StartsWith(family)) << fonts.out;
+
+  const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
+  ASSERT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_EQ(WithoutBidiControls(FirstLine(text.out)), c.name) << text.out;
+  const auto trace = RunCommand({"mutool", "trace", pdf.string()});
+  ASSERT_EQ(trace.exit_code, 0) << trace.out;
+  EXPECT_THAT(trace.out, Not(HasSubstr("glyph=\"0\""))) << "a .notdef box is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CertificateLocaleNamesTest,
+    ::testing::Values(
+        LocaleNameCase{"JapaneseInJapan", "ja_JP.UTF-8", "山田太郎", "NotoSansCJKjp-Bold"},
+        LocaleNameCase{"KoreanInKorea", "ko_KR.UTF-8", "김민준", "NotoSansCJKkr-Bold"},
+        LocaleNameCase{"ChineseInChina", "zh_CN.UTF-8", "王小明", "NotoSansCJKsc-Bold"},
+        LocaleNameCase{"ChineseInTaiwan", "zh_TW.UTF-8", "王小明", "NotoSansCJKtc-Bold"},
+        // Kana tell a Japanese name wherever it is printed.
+        LocaleNameCase{"KanaInC", "C.UTF-8", "さくら", "NotoSansCJKjp-Bold"},
+        LocaleNameCase{"UrduInPakistan", "ur_PK.UTF-8", "عمران خان", "NotoNastaliqUrdu-Bold"},
+        LocaleNameCase{"ArabicInC", "C.UTF-8", "محمد علي", "NotoSansArabic-Bold"},
+        LocaleNameCase{"Sinhala", "en_US.UTF-8", "සුනිල් පෙරේරා", "NotoSansSinhala-Bold"},
+        LocaleNameCase{"Gujarati", "en_US.UTF-8", "નરેન્દ્ર પટેલ", "NotoSansGujarati-Bold"},
+        LocaleNameCase{"Kannada", "en_US.UTF-8", "ರಾಜ್ ಕುಮಾರ್", "NotoSansKannada-Bold"}),
+    [](const auto& case_info) { return std::string(case_info.param.label); });
 
 }  // namespace

@@ -213,13 +213,12 @@ TEST_F(CertificateTextPlacementTest, LatinNameGivesTheSameBytesAsBefore) {
 }
 
 // Names the report font cannot draw: their glyphs come from fallback faces, in the
-// PDF and in the preview alike, and still land where the preview puts them.
+// PDF and in the preview alike, and still land where the preview puts them, with
+// the report's fonts embedded or not (the fallback faces are embedded either way,
+// so a reader draws even a shaped script's joined letters from them).
 struct FallbackName {
   const char* script;
   const char16_t* name;
-  // A reader that has no font program draws a shaped script's letters from its own
-  // font by their text, unjoined; such a name is compared with fonts embedded only.
-  bool shaped;
 };
 
 class FallbackTextPlacementTest : public CertificateTextPlacementTest,
@@ -237,7 +236,6 @@ TEST_P(FallbackTextPlacementTest, ReaderShowsTheNameWithinAPixelOfThePreview) {
   KX_REQUIRE_PROGRAM("pdftoppm");
   ASSERT_EQ(Memo(kx::certificate::kNameMemo).text, GetParam().name);
   for (bool embedded : {true, false}) {
-    if (!embedded && GetParam().shaped) continue;
     SCOPED_TRACE(embedded ? "fonts embedded" : "fonts not embedded");
     const QImage shown = ShowInReader(embedded);
     const QImage painted = Paint();
@@ -263,8 +261,8 @@ TEST_P(FallbackTextPlacementTest, ReaderShowsTheNameWithinAPixelOfThePreview) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FallbackTextPlacementTest,
-    ::testing::Values(FallbackName{"Chinese", u"\u738B\u5C0F\u660E", false},
-                      FallbackName{"Arabic", u"\u0645\u062D\u0645\u062F \u0639\u0644\u064A", true}),
+    ::testing::Values(FallbackName{"Chinese", u"\u738B\u5C0F\u660E"},
+                      FallbackName{"Arabic", u"\u0645\u062D\u0645\u062F \u0639\u0644\u064A"}),
     [](const auto& case_info) { return std::string(case_info.param.script); });
 
 // Names whose glyphs the font moves off the pen: kerning pairs, marks attached to

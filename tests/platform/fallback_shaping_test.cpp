@@ -5,6 +5,7 @@
 
 #include "platform/font_face.h"
 #include "platform/shaping.h"
+#include "platform/text_language.h"
 #include "platform/unicode_text.h"
 
 namespace kx::platform {
@@ -38,7 +39,7 @@ class FallbackShapingTest : public ::testing::TestWithParam<FallbackCase> {
   std::shared_ptr<FontFace> arial_ = FontFace::Open({u"Arial"});
 };
 
-TEST_P(FallbackShapingTest, WordTheFaceLacksIsOneRunOfATrueTypeFallbackFace) {
+TEST_P(FallbackShapingTest, WordTheFaceLacksIsOneRunOfASansSerifFallbackFace) {
   const FallbackCase& c = GetParam();
   for (char32_t ch : c.chars) ASSERT_EQ(arial_->NominalGlyph(ch), 0) << "the report face must lack the word";
   Shaper shaper(arial_);
@@ -51,7 +52,8 @@ TEST_P(FallbackShapingTest, WordTheFaceLacksIsOneRunOfATrueTypeFallbackFace) {
     fallback = run.face;
   }
   ASSERT_NE(fallback, nullptr);
-  EXPECT_EQ(fallback->outline_format(), OutlineFormat::kTrueType) << fallback->file_path();
+  // Beside Arial a sans-serif face, whatever its outline format.
+  EXPECT_TRUE(NameHasWord(fallback->resolved_family(), "Sans")) << fallback->resolved_family();
   for (char32_t ch : c.chars) EXPECT_NE(fallback->NominalGlyph(ch), 0) << fallback->file_path();
   for (std::uint16_t g : Glyphs(runs)) EXPECT_NE(g, 0);
   // One file gives one face object, whichever characters asked for it.

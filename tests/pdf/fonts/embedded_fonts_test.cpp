@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include "platform/font_face.h"
 #include "tests/pdf/fonts/memo_report_util.h"
@@ -183,6 +184,47 @@ TEST(EmbeddedFontsTest, EmbeddedAndSubstitutedRenderingsAgree) {
   EXPECT_GT(ink, 500u) << "the text was not drawn";
   // Both draw Liberation Sans: the same glyphs at the same places.
   EXPECT_LT(total / static_cast<double>(pages[0].size()), 0.05);
+}
+
+// Without embedding, the report's own fonts are only named; the fallback faces that
+// draw what they lack are embedded all the same, as no reader has them. One of each
+// outline format: Noto Sans Arabic (TrueType) and Noto Sans CJK (CFF).
+TEST(EmbeddedFontsTest, FallbackFacesAreEmbeddedWhenTheReportFontsAreNot) {
+  KX_REQUIRE_PROGRAM("pdffonts");
+  KX_REQUIRE_PROGRAM("qpdf");
+  for (const bool embedded : {false, true}) {
+    test::TempDir dir;
+    auto r = test::MakeReport();
+    AddMemo(*r, 0, 60, u"Ann \u738B\u5C0F\u660E Lee");
+    AddMemo(*r, 0, 140, u"Ann \u0646\u0627\u0635\u0631 Lee", u"Arial", report::kFsBold);
+    r->PrepareReport();
+    PdfExport e;
+    test::Quiet(e);
+    e.settings().embedded_fonts = embedded;
+    const auto pdf = dir / "fallback.pdf";
+    e.filter().file_name = pdf.string();
+    ASSERT_TRUE(report::ExportReport(*r, e));
+    const auto fonts = test::RunCommand({"pdffonts", pdf.string()});
+    ASSERT_EQ(fonts.exit_code, 0) << fonts.out;
+    std::istringstream rows(fonts.out);
+    std::string row;
+    int own = 0, fallback = 0;
+    for (int k = 0; std::getline(rows, row); ++k) {
+      if (k < 2 || row.empty()) continue;
+      std::istringstream fields(row);
+      std::vector<std::string> f;
+      for (std::string word; fields >> word;) f.push_back(word);
+      ASSERT_GE(f.size(), 6u) << row;
+      const bool is_own = f[0].rfind("Arial", 0) == 0;
+      (is_own ? own : fallback) += 1;
+      EXPECT_EQ(f[f.size() - 5], embedded || !is_own ? "yes" : "no") << row;
+    }
+    EXPECT_EQ(own, 2) << fonts.out;
+    EXPECT_EQ(fallback, 2) << fonts.out;
+    const auto check = test::RunCommand({"qpdf", "--check", pdf.string()});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    EXPECT_THAT(check.out, Not(HasSubstr("WARNING")));
+  }
 }
 
 }  // namespace
