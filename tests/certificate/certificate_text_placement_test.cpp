@@ -270,11 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
 // shaping result.
 INSTANTIATE_TEST_SUITE_P(
     PositionedNames, FallbackTextPlacementTest,
-    ::testing::Values(FallbackName{"LatinPairs", u"AVA TAYLER", false},
-                      FallbackName{"Thai", u"\u0E1B\u0E34\u0E48\u0E19\u0E17\u0E34\u0E1E\u0E22\u0E4C", true},
-                      FallbackName{"Devanagari", u"\u092E\u0943\u0923\u093E\u0932 \u0915\u093F\u0930\u0923", true},
-                      FallbackName{"HebrewPoints", u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", true},
-                      FallbackName{"Yoruba", u"\u1ECCL\u1ECC\u0301RUNF\u1EB8\u0301MI", false}),
+    ::testing::Values(FallbackName{"LatinPairs", u"AVA TAYLER"},
+                      FallbackName{"Thai", u"\u0E1B\u0E34\u0E48\u0E19\u0E17\u0E34\u0E1E\u0E22\u0E4C"},
+                      FallbackName{"Devanagari", u"\u092E\u0943\u0923\u093E\u0932 \u0915\u093F\u0930\u0923"},
+                      FallbackName{"HebrewPoints", u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD"},
+                      FallbackName{"Yoruba", u"\u1ECCL\u1ECC\u0301RUNF\u1EB8\u0301MI"}),
     [](const auto& case_info) { return std::string(case_info.param.script); });
 
 }  // namespace
