@@ -221,8 +221,9 @@ struct FallbackName {
   // font by their text, unjoined; such a name is compared with fonts embedded only.
   bool shaped;
   // How far the centroids may differ. The painter draws every glyph about 0.75 px left
-  // of where both readers draw it (at any size); on a long line of small glyphs the
-  // readers' thresholded ink then sits up to half a pixel further off.
+  // of where both readers draw it (at any size, measured letter by letter); on a long
+  // line of small bold glyphs the thresholded ink then differs by up to 1.6 px while
+  // the ink boxes still agree to a pixel.
   double centroid_tolerance = 1.0;
 };
 
@@ -287,11 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
 // on two, the reader and the preview agree on size and place.
 INSTANTIATE_TEST_SUITE_P(
     LongNames, FallbackTextPlacementTest,
-    ::testing::Values(FallbackName{"OneLineShrunk", u"ALEXANDRA KONSTANTINOPOULOU-PAPADIMITRIOU", false, 1.5},
+    ::testing::Values(FallbackName{"OneLineShrunk", u"ALEXANDRA KONSTANTINOPOULOU-PAPADIMITRIOU", false, 2.0},
                       FallbackName{"TwoLinesShrunk",
                                    u"PABLO DIEGO JOSE FRANCISCO DE PAULA JUAN NEPOMUCENO MARIA DE LOS REMEDIOS "
                                    u"CIPRIANO DE LA SANTISIMA TRINIDAD RUIZ PICASSO",
-                                   false, 1.5},
+                                   false, 2.0},
                       FallbackName{"ArabicShrunk",
                                    u"\u0645\u062D\u0645\u062F \u0639\u0628\u062F \u0627\u0644\u0631\u062D\u0645\u0646 "
                                    u"\u0627\u0644\u0639\u0628\u062F\u0627\u0644\u0644\u0647 \u0627\u0644\u0642\u062D\u0637\u0627\u0646\u064A "

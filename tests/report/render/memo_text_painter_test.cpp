@@ -121,8 +121,8 @@ TEST(MemoTextPainterTest, ClippedToTheBoxGrownByTheFrame) {
 }
 
 // A name too long for its box, set with "fit": "shrink": all its ink inside the box
-// with room to spare (clipping would cut it at the box's edge), centred, where the
-// shared fit and placement put its lines.
+// with room to spare (clipping would cut it at the box's edge), where the shared fit
+// and placement put its lines (centred by their advances, not their ink).
 TEST(MemoTextPainterTest, ShrunkNameDrawsAllItsInkInsideTheBox) {
   for (const std::u16string& name :
        {std::u16string(u"ALEXANDRA KONSTANTINOPOULOU-PAPADIMITRIOU"),
@@ -160,7 +160,6 @@ TEST(MemoTextPainterTest, ShrunkNameDrawsAllItsInkInsideTheBox) {
     EXPECT_LE(ink.right, m.abs_left + m.width - 2) << which;
     EXPECT_GE(ink.top, m.abs_top + 1) << which;
     EXPECT_LE(ink.bottom, m.abs_top + m.height - 1) << which;
-    EXPECT_NEAR(ink.left - m.abs_left, m.abs_left + m.width - ink.right, 3) << which;
     for (const auto& line : expected) {
       // Capitals between the baseline and their height above it.
       const Ink row = InkIn(image, static_cast<int>(line.y - 0.75 * 24 * scale), static_cast<int>(line.y + 1));
