@@ -11,6 +11,7 @@
 #include "pdf/vector_drawing.h"
 #include "platform/unicode_text.h"
 #include "report/draw_text.h"
+#include "report/memo_fit.h"
 #include "report/memo_layout.h"
 
 namespace kx::pdf {
@@ -79,9 +80,10 @@ void WarnMissing(FontRegistry& fonts, const PdfFont::WarningCallback& warn, std:
   }
 }
 
-// The font operator: the font's resource name at a size.
-void SetFont(ContentStream& out, const PdfFont& font, int size) {
-  out.WriteOp(font.name + " " + std::to_string(size), "Tf");
+// The font operator: the font's resource name at a size, whole points as before.
+void SetFont(ContentStream& out, const PdfFont& font, Real size) {
+  const bool whole = std::floor(size) == size;
+  out.WriteOp(font.name + " " + (whole ? std::to_string(static_cast<long>(size)) : PdfNumber(size)), "Tf");
 }
 
 // Writes glyphs where the shaping put them. The text position moves by each
@@ -91,7 +93,7 @@ void SetFont(ContentStream& out, const PdfFont& font, int size) {
 // its widths writes what it always wrote. Lengths in 1/1000 em from the line's start.
 class GlyphPlacer {
  public:
-  GlyphPlacer(ContentStream& out, int size) : out_(out), size_(size) {}
+  GlyphPlacer(ContentStream& out, Real size) : out_(out), size_(size) {}
 
   void Place(const PdfFont& font, char16_t glyph, std::int64_t x, std::int32_t y) {
     if (y != rise_) {
@@ -140,7 +142,7 @@ class GlyphPlacer {
   }
 
   ContentStream& out_;
-  int size_;
+  Real size_;
   std::int64_t written_ = 0;
   std::int32_t rise_ = 0;
   std::string array_;
@@ -152,7 +154,7 @@ class GlyphPlacer {
 // at the end; passages whose glyphs cannot tell their text marked with it.
 // Everything that may fail is done before the first operator is written.
 void WriteLineText(ContentStream& out, FontRegistry& fonts, const PdfFont::WarningCallback& warn, PdfFont& font,
-                   std::u16string_view line, const std::vector<platform::ShapedRun>& runs, int size) {
+                   std::u16string_view line, const std::vector<platform::ShapedRun>& runs, Real size) {
   struct Part {
     PdfFont* font;
     RemapPiece piece;
@@ -222,7 +224,10 @@ void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::Warn
   }
 
   // A memo whose tags are honoured takes the picture road; here they are plain text.
-  report::LayOutMemo(layout, memo, /*honour_tags=*/false);
+  const report::MemoFit fit = report::LayOutFittedMemo(layout, memo, /*honour_tags=*/false);
+  if (const std::string shrunk = report::ShrinkWarning(memo, fit); !shrunk.empty()) {
+    warn ? warn(report::kShrinkCaption, shrunk) : truetype::PrintWarning(report::kShrinkCaption, shrunk);
+  }
   const Real lh = layout.LineHeight();
 
   if (memo.color != kClNone) {
@@ -260,7 +265,7 @@ void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::Warn
   const bool simulated = IsStyleSimulatedFont(memo.font);
   const bool sb = memo.font.bold() && simulated;
   const bool si = memo.font.italic() && simulated;
-  const int size = memo.font.Size();
+  const Real size = fit.points;
   SetFont(out, *fonts.fonts()[static_cast<std::size_t>(k)], size);
   const report::Color tc = memo.font.color == kClNone ? 0 : memo.font.color;
   out.WriteOp(colors.PdfColor(tc), "rg");

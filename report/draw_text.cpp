@@ -54,8 +54,9 @@ DrawText& DrawText::Shared() {
   return *shared;
 }
 
-void DrawText::SetFont(const ReportFont& font) {
+void DrawText::SetFont(const ReportFont& font, double scale) {
   font_ = font;
+  em_scale_ = scale;
   shaper_ = nullptr;
 }
 
@@ -92,12 +93,12 @@ platform::Shaper& DrawText::CurrentShaper() {
 }
 
 double DrawText::LineHeight() {
-  return CurrentShaper().face().metrics().cell_height * font_.EmPixels() / 1000.0 + line_spacing_;
+  return CurrentShaper().face().metrics().cell_height * EmPixels() / 1000.0 + line_spacing_;
 }
 
 void DrawText::Measure(std::u16string_view text) {
   platform::Shaper& shaper = CurrentShaper();
-  const double em = font_.EmPixels();
+  const double em = EmPixels();
   if (measured_shaper_ == &shaper && text == measured_text_ && measured_rtl_ == rtl_reading_ &&
       measured_html_ == html_tags_ && measured_spacing_ == char_spacing_ && measured_em_ == em) {
     return;

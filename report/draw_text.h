@@ -60,7 +60,8 @@ class DrawText {
   void Lock() { mutex_.lock(); }
   void Unlock() { mutex_.unlock(); }
 
-  void SetFont(const ReportFont& font);
+  // `scale` sets the text at that share of the font's em (a memo shrunk to fit its box).
+  void SetFont(const ReportFont& font, double scale = 1);
   void SetOptions(bool word_wrap, bool html_tags, bool rtl_reading, bool word_break, bool clipped, bool wysiwyg,
                   int rotation);
   void SetGaps(double paragraph_gap, double char_spacing, double line_spacing);
@@ -103,6 +104,7 @@ class DrawText {
 
  private:
   platform::Shaper& CurrentShaper();
+  double EmPixels() const { return font_.EmPixels() * em_scale_; }
   // Advance in report pixels of each code unit of `text` (a cluster's advance sits on
   // its first code unit), character spacing included; tags are zero when HTML is on;
   // and which units start a shaped cluster. The last text measured is remembered, as
@@ -112,6 +114,7 @@ class DrawText {
 
   std::mutex mutex_;
   ReportFont font_;
+  double em_scale_ = 1;
   bool word_wrap_ = true, html_tags_ = false, rtl_reading_ = false, word_break_ = false;
   int rotation_ = 0;
   double paragraph_gap_ = 0, char_spacing_ = 0, line_spacing_ = 0;

@@ -353,6 +353,7 @@ void Loader::ReadMemo(JsonObjectReader& r, MemoView& memo) {
   r.ReadBool("allow_expressions", memo.allow_expressions);
   r.ReadBool("underlines", memo.underlines);
   r.ReadBool("parent_font", memo.parent_font);
+  r.ReadEnum<TextFit>("fit", "text fit", {{"none", TextFit::kNone}, {"shrink", TextFit::kShrink}}, memo.fit);
 }
 
 void Loader::ReadLine(JsonObjectReader& r, LineView& line) {

@@ -48,6 +48,9 @@ class View : public ReportObject {
 enum class HAlign { kLeft, kRight, kCenter, kBlock };
 enum class VAlign { kTop, kBottom, kCenter };
 
+// What a memo does with text wider than its box: wrap and clip it, or shrink it to fit.
+enum class TextFit { kNone, kShrink };
+
 struct Highlight {
   bool active = false;
   bool has_font = false;
@@ -72,6 +75,7 @@ class MemoView : public View {
   int rotation = 0;
   bool rtl_reading = false, word_wrap = true, word_break = false, clipped = true, wysiwyg = true;
   bool allow_html_tags = false, allow_expressions = true, underlines = false, parent_font = true;
+  TextFit fit = TextFit::kNone;
 
  private:
   std::string class_name_;

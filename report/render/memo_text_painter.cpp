@@ -16,6 +16,7 @@
 #include "platform/shaping.h"
 
 #include "report/draw_text.h"
+#include "report/memo_fit.h"
 #include "report/memo_layout.h"
 #include "report/render/view_paint.h"
 
@@ -201,10 +202,11 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
 
   std::vector<PlacedLine> placed;
   double line_height = 0;
+  double fit = 1;  // a shrunk memo's glyphs are drawn at its designed size, scaled
   {
     DrawText& layout = DrawText::Shared();
     DrawTextLock lock(layout);
-    LayOutMemo(layout, memo);
+    fit = LayOutFittedMemo(layout, memo).scale;
     line_height = layout.LineHeight();
     const std::vector<std::u16string> lines = layout.lines();
     const MemoPlacement<double> place{memo, line_height, static_cast<int>(lines.size())};
@@ -254,16 +256,16 @@ void PaintMemoText(QPainter& painter, const MemoView& original, const QRectF& bo
     }
   }
 
-  const QFont font = QtFont(memo.font, memo.char_spacing);
+  const QFont font = QtFont(memo.font, memo.char_spacing / fit);
   painter.setFont(font);
   painter.setPen(ToQColor(memo.font.color == kClNone ? kClBlack : memo.font.color));
   unsigned html_style = memo.font.style;
   for (const auto& line : placed) {
     painter.save();
     painter.translate(line.x, line.y);
-    painter.scale(1 / kGlyphScale, 1 / kGlyphScale);
+    painter.scale(fit / kGlyphScale, fit / kGlyphScale);
     if (line.shaped) {
-      DrawGlyphs(painter, line.glyphs, memo.font, memo.char_spacing);
+      DrawGlyphs(painter, line.glyphs, memo.font, memo.char_spacing / fit);
     } else if (memo.allow_html_tags) {
       DrawHtmlLine(painter, font, html_style, line.text, QPointF(0, 0));
     } else {

@@ -69,6 +69,6 @@ const PositionCase kPositionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, GlyphPositionsTest, ::testing::ValuesIn(kPositionCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& case_info) { return std::string(case_info.param.label); });
 
 }  // namespace

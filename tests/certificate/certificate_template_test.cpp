@@ -119,6 +119,8 @@ TEST(CertificateTemplate, TextFields) {
     EXPECT_EQ(memo->frame.typ, 0u);
     EXPECT_EQ(memo->rotation, 0);
     EXPECT_FALSE(memo->allow_expressions);
+    // The name shrinks to stay inside its box; the date wraps and clips as designed.
+    EXPECT_EQ(memo->fit, std::string(e.name) == "NameMemo" ? TextFit::kShrink : TextFit::kNone) << e.name;
     EXPECT_EQ(memo->text, e.text) << e.name;
   }
 }

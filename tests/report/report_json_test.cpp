@@ -86,6 +86,8 @@ std::vector<BadInput> BadInputs() {
        "/printable: expected true or false, found a string"},
       {"unknown alignment", OnePage(memo + R"(, "h_align": "middle"})"),
        "/h_align: unknown horizontal alignment 'middle' (expected one of: left, right, center, block)"},
+      {"unknown text fit", OnePage(memo + R"(, "fit": "squeeze"})"),
+       "/fit: unknown text fit 'squeeze' (expected one of: none, shrink)"},
       {"text line not a string", OnePage(memo + R"(, "text": ["a", 2]})"), "/text/1: expected a string, found a number"},
       {"text of wrong type", OnePage(memo + R"(, "text": 7})"), "/text: expected a string or an array of lines"},
       {"unknown brush style", OnePage(memo + R"(, "brush_style": "dotted"})"), "unknown brush style 'dotted'"},
@@ -191,6 +193,7 @@ TEST(ReportJsonTest, EmptyObjectGivesTheModelDefaults) {
   EXPECT_EQ(memo.gap_y, 1);
   EXPECT_EQ(memo.line_spacing, 2);
   EXPECT_TRUE(memo.word_wrap);
+  EXPECT_EQ(memo.fit, TextFit::kNone);
   EXPECT_TRUE(memo.allow_expressions);
   EXPECT_EQ(memo.color, kClNone);
   EXPECT_EQ(memo.frame.typ, 0u);
@@ -222,7 +225,7 @@ TEST(ReportJsonTest, ReadsEveryPropertyOfTheModel) {
          "h_align": "block", "v_align": "center", "gap_x": 3, "gap_y": 4, "char_spacing": 0.5,
          "line_spacing": 6, "paragraph_gap": 7, "rotation": 90, "rtl_reading": true, "word_wrap": false,
          "word_break": true, "clipped": false, "wysiwyg": false, "allow_html_tags": true,
-         "allow_expressions": false, "underlines": true, "parent_font": false,
+         "allow_expressions": false, "underlines": true, "parent_font": false, "fit": "shrink",
          "frame": {"typ": ["left", "bottom"], "width": 1.5, "color": "clRed", "style": "dash",
                    "drop_shadow": true, "shadow_width": 6, "shadow_color": "clGray",
                    "left_line": {"width": 3}, "top_line": {"color": 255},
@@ -309,6 +312,7 @@ TEST(ReportJsonTest, ReadsEveryPropertyOfTheModel) {
   EXPECT_FALSE(memo.allow_expressions);
   EXPECT_TRUE(memo.underlines);
   EXPECT_FALSE(memo.parent_font);
+  EXPECT_EQ(memo.fit, TextFit::kShrink);
 
   const Frame& f = memo.frame;
   EXPECT_EQ(f.typ, unsigned{kFtLeft | kFtBottom});

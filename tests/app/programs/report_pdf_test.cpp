@@ -298,4 +298,29 @@ TEST_F(ReportPdfTest, DefaultOutputIsTheReportNameInTheCurrentFolder) {
   EXPECT_TRUE(fs::exists(dir_ / "work" / "vector_sample.pdf"));
 }
 
+// Memos that shrink to fit: the whole text on one line, and one line on standard
+// error for the memo set below 60 % of its size, none for the others.
+TEST_F(ReportPdfTest, ShrunkTextIsReportedBelowSixtyPercent) {
+  KX_REQUIRE_PROGRAM("pdftotext");
+  auto memo = [](const char* name, const char* text) {
+    return std::string(R"({"kind": "memo", "name": ")") + name + R"(", "left": 10, "top": )" +
+           std::to_string(10 + 40 * (name[0] - 'A')) + R"(, "width": 200, "height": 30, "fit": "shrink",
+             "font": {"name": "Arial", "size": 12}, "text": ")" + text + R"("})";
+  };
+  WriteFile(dir_ / "fit.json", R"({"pages": [{"objects": [)" + memo("A", "Short") + "," +
+                                   memo("B", "Somewhat longer than the box is wide") + "," +
+                                   memo("C", "Muchlongerthantheboxiswideandwithoutanyspaceatallforabreak") + "]}]}");
+  const fs::path out = dir_ / "fit.pdf";
+  // Standard output goes away: what is left is standard error.
+  const auto r = RunCommand({"sh", "-c", "\"$0\" \"$@\" >/dev/null", Program(), (dir_ / "fit.json").string(), "-o",
+                             out.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(r.out, StartsWith("Text shrunk: The text of memo \"C\" is set at "));
+  EXPECT_THAT(r.out, HasSubstr(" % of its size ("));
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+  const auto text = RunCommand({"pdftotext", "-raw", out.string(), "-"});
+  EXPECT_EQ(text.out, "Short\nSomewhat longer than the box is wide\n"
+                      "Muchlongerthantheboxiswideandwithoutanyspaceatallforabreak\n\f");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "report/draw_text.h"
+#include "report/memo_fit.h"
 #include "report/memo_layout.h"
 
 namespace kx::report::render {
@@ -117,6 +118,56 @@ TEST(MemoTextPainterTest, ClippedToTheBoxGrownByTheFrame) {
   const QImage image = Paint(m);
   EXPECT_GT(InkIn(image, 0, 71).pixels, 0);
   EXPECT_EQ(InkIn(image, 71, image.height()).pixels, 0);
+}
+
+// A name too long for its box, set with "fit": "shrink": all its ink inside the box
+// with room to spare (clipping would cut it at the box's edge), where the shared fit
+// and placement put its lines (centred by their advances, not their ink).
+TEST(MemoTextPainterTest, ShrunkNameDrawsAllItsInkInsideTheBox) {
+  for (const std::u16string& name :
+       {std::u16string(u"ALEXANDRA KONSTANTINOPOULOU-PAPADIMITRIOU"),
+        std::u16string(u"WOLFESCHLEGELSTEINHAUSENBERGERDORFFWELCHEVORALTERNWARENGEWIS"),
+        std::u16string(u"PABLO DIEGO JOSE FRANCISCO DE PAULA JUAN NEPOMUCENO MARIA DE LOS REMEDIOS CIPRIANO DE LA "
+                       u"SANTISIMA TRINIDAD RUIZ PICASSO")}) {
+    MemoView m = Memo(HAlign::kCenter, name);
+    m.width = 360;
+    m.height = 37.7953;
+    m.font.height = -24;
+    m.font.style = kFsBold;
+    m.fit = TextFit::kShrink;
+    std::vector<Expected> expected;
+    double scale = 1;
+    {
+      DrawText& text = DrawText::Shared();
+      DrawTextLock lock(text);
+      const MemoFit fit = LayOutFittedMemo(text, m);
+      EXPECT_TRUE(fit.shrunk());
+      scale = fit.scale;
+      const auto lines = text.lines();
+      const MemoPlacement<double> place{m, text.LineHeight(), static_cast<int>(lines.size())};
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        text.SetText(std::vector<std::u16string>{lines[i]});
+        const double w = text.CalcWidth();
+        const auto pos = place.Unrotated(static_cast<int>(i), w);
+        expected.push_back({pos.x, pos.y, w});
+      }
+    }
+    const QImage image = Paint(m);
+    const Ink ink = InkIn(image, 0, image.height());
+    ASSERT_GT(ink.pixels, 0);
+    const std::string which(name.begin(), name.end());
+    EXPECT_GE(ink.left, m.abs_left + 1) << which;
+    EXPECT_LE(ink.right, m.abs_left + m.width - 2) << which;
+    EXPECT_GE(ink.top, m.abs_top + 1) << which;
+    EXPECT_LE(ink.bottom, m.abs_top + m.height - 1) << which;
+    for (const auto& line : expected) {
+      // Capitals between the baseline and their height above it.
+      const Ink row = InkIn(image, static_cast<int>(line.y - 0.75 * 24 * scale), static_cast<int>(line.y + 1));
+      ASSERT_GT(row.pixels, 0) << which;
+      EXPECT_NEAR(row.left, line.x, 2) << which;
+      EXPECT_NEAR(row.right, line.x + line.w, 3) << which;
+    }
+  }
 }
 
 }  // namespace
