@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -188,6 +189,44 @@ TEST_F(HostileInputTest, LongestBarCodeAndForeignFontNamesAreWritten) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_THAT(r.out, HasSubstr("No syntax or stream encoding errors found"));
   }
+}
+
+// ---- Lack of memory is named -----------------------------------------------------------
+// Under every limit on address space from 24 MiB up to the one that lets the
+// report through, a failure names what ran out: the report file, the memo being
+// laid out, a view being painted; never a bare "std::bad_alloc", never a crash.
+
+TEST_F(HostileInputTest, EveryLackOfMemoryIsNamed) {
+  if (std::getenv("ASAN_OPTIONS") != nullptr) {
+    GTEST_SKIP() << "a limit on virtual memory cannot work under AddressSanitizer's shadow memory";
+  }
+  std::string words;
+  for (int i = 0; i < 400000; ++i) words += "word ";
+  WriteFile(dir_ / "work" / "report.json",
+            MemoReport({{"text", words}, {"width", 300}, {"height", 300}}));
+  WriteFile(dir_ / "work" / "out.pdf", kPrevious);
+  const auto r = Bash(
+      "for kib in $(seq 24576 8192 1048576); do "
+      "  ( ulimit -v $kib; \"$REPORT_PDF\" report.json -o out.pdf ) > log 2>&1; status=$?; "
+      "  if [ $status -eq 0 ]; then echo \"written at $kib\"; rm log; exit 0; fi; "
+      "  echo \"== $kib: status $status\"; cat log; "
+      "  cmp -s out.pdf <(printf 'the bytes the user had before\\n') || { echo 'target changed'; exit 1; }; "
+      "  [ \"$(ls -A | wc -l)\" -eq 3 ] || { ls -A; echo 'a file was left behind'; exit 1; }; "
+      "done; exit 1");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("written at"));
+  EXPECT_THAT(r.out, Not(HasSubstr("bad_alloc")));
+  // Each failure: exit status 1 and a sentence on what ran out.
+  std::size_t failures = 0;
+  for (std::size_t start = r.out.find("== "); start != std::string::npos;) {
+    const std::size_t next = r.out.find("\n== ", start);
+    const std::string failure = r.out.substr(start, next == std::string::npos ? std::string::npos : next - start);
+    ++failures;
+    EXPECT_THAT(failure, HasSubstr(": status 1\nError: ")) << failure;
+    EXPECT_THAT(failure, HasSubstr("ot enough memory")) << failure;
+    start = next == std::string::npos ? next : next + 1;
+  }
+  EXPECT_GT(failures, 0u) << "no limit was low enough to fail: " << r.out;
 }
 
 // ---- FIFOs wait in open, as every Unix program does ------------------------------------
