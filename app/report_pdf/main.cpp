@@ -11,8 +11,8 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
