@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 namespace kx::app {
 
@@ -18,6 +19,10 @@ int ParseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>
   } catch (const UsageError& e) {
     std::cerr << "Error: " << e.what() << "\n";
     return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    // The steps that can tell what ran out say so themselves; this is what is left.
+    std::cerr << "Error: Not enough memory to run (the system refused an allocation; see ulimit -v)\n";
+    return kExitFailed;
   } catch (const std::exception& e) {
     std::cerr << "Error: " << e.what() << "\n";
     return kExitFailed;

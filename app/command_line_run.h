@@ -20,7 +20,8 @@ class UsageError : public std::runtime_error {
 
 // Parses the command line, then returns what `run` returns. Help and version
 // exit with 0, a usage error with kExitUsage; an exception from `run` prints
-// "Error: <message>" and exits with kExitFailed (kExitUsage for a UsageError).
+// "Error: <message>" and exits with kExitFailed (kExitUsage for a UsageError);
+// a std::bad_alloc prints that memory ran out, never its bare name.
 int ParseAndRun(CLI::App& app, int argc, char** argv, const std::function<int()>& run);
 
 }  // namespace kx::app

@@ -72,7 +72,9 @@ std::string ReadPasswordFile(const std::string& path, std::istream& input, const
       line = platform::ReadFirstLine(path, kMaxPasswordLineBytes, &got_line);
     } catch (const platform::InputError& e) {
       throw PasswordFileError("The " + which + " password file '" + platform::CutForMessage(path) +
-                              (e.too_large() ? "' is too large: its first line " : "' cannot be read: ") + e.reason());
+                              (e.too_large() ? "' is too large: its first line is longer than " +
+                                                   platform::SizeText(kMaxPasswordLineBytes)
+                                             : "' cannot be read: " + e.reason()));
     }
   }
   // Editors on the desktop like to start UTF-8 files with a byte order mark.

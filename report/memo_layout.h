@@ -4,6 +4,10 @@
 // floating type of the caller (the PDF writer computes in extended precision).
 
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "report/draw_text.h"
 #include "report/report_object.h"
@@ -31,15 +35,33 @@ inline TextRect MemoTextRect(const MemoView& m) {
   return {l + gx, t + gy, r - gx + 1, b - gy + 1};
 }
 
+// A line is shaped whole wherever it is drawn, at some hundred bytes a
+// character: a longer one is refused. No line this long fits a page whole, even
+// at the smallest font size.
+inline constexpr std::size_t kMaxMemoLineUnits = std::size_t{1} << 20;
+
+// "50 MB": a memo's text as the user counts its size.
+std::string MemoTextSize(std::u16string_view text);
+
+// Raise ReportError, naming the memo and the line's length, for a memo that would
+// give a line longer than kMaxMemoLineUnits: before the layout, for a paragraph
+// that is not wrapped or a word that is not broken (found in one pass over the
+// text, before any memory is taken); after it, for the lines laid out.
+void CheckMemoBeforeLayout(const MemoView& m);
+void CheckMemoLines(const MemoView& m, const std::vector<std::u16string>& lines);
+
 // Configures the (locked) layout object for a memo and lays its text out. A device
 // that draws the tags as they stand (HTML off for the export) measures them too.
+// Raises ReportError for a memo with a line too long to draw (see above).
 inline void LayOutMemo(DrawText& text, const MemoView& m, bool honour_tags = true) {
+  CheckMemoBeforeLayout(m);
   text.SetFont(m.font);
   text.SetOptions(m.word_wrap, m.allow_html_tags && honour_tags, m.rtl_reading, m.word_break, m.clipped, m.wysiwyg, m.rotation);
   text.SetGaps(m.paragraph_gap, m.char_spacing, m.line_spacing);
   const TextRect rect = MemoTextRect(m);
   text.SetDimensions(1, 1, 1, rect, rect);
   text.SetText(m.text);
+  CheckMemoLines(m, text.lines());
 }
 
 // The start of a line's baseline.

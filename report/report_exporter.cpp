@@ -2,7 +2,10 @@
 
 #include <ctime>
 #include <exception>
+#include <new>
 
+#include "platform/message_text.h"
+#include "report/memo_layout.h"
 #include "report/page_range.h"
 #include "report/report_error.h"
 
@@ -19,10 +22,25 @@ bool SkippedBand(const ReportObject& object, const ExportFilterSettings& setting
   return (band->type == BandType::kPageHeader && !first_page) || (band->type == BandType::kPageFooter && !last_page);
 }
 
+// What ran out, and for which object: a bare "std::bad_alloc" tells the user nothing.
+std::string OutOfMemoryMessage(const ReportObject& object) {
+  const auto* view = dynamic_cast<const View*>(&object);
+  if (!view) return "Not enough memory to export the objects of a page";
+  const std::string name = "\"" + platform::EscapeControls(platform::CutForMessage(view->name)) + "\"";
+  if (const auto* memo = dynamic_cast<const MemoView*>(view)) {
+    return "Not enough memory to lay out memo " + name + " (" + MemoTextSize(memo->text) + " of text)";
+  }
+  return "Not enough memory to export view " + name;
+}
+
 void ExportOne(ReportObject& object, ExportFilter& filter, Report& report) {
   const auto& settings = filter.filter();
   const bool on_data_band = object.parent_band && object.parent_band->IsDataBand();
-  if (!settings.data_only || on_data_band) filter.ExportObject(object);
+  try {
+    if (!settings.data_only || on_data_band) filter.ExportObject(object);
+  } catch (const std::bad_alloc&) {
+    throw ReportError(OutOfMemoryMessage(object));
+  }
   if (report.terminated) throw ExportTerminated{};
 }
 
@@ -81,6 +99,8 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
   try {
     if (filter.on_begin_export) filter.on_begin_export();
     if (!filter.Start()) return false;
+  } catch (const std::bad_alloc&) {
+    return report_error("Not enough memory to start the document");
   } catch (const std::exception& e) {
     return report_error(e.what());
   }
@@ -92,6 +112,7 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
 
   std::string error;
   bool failed = false;
+  int page_number = 0;
   try {
     std::vector<int> selected;
     for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
@@ -99,6 +120,7 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
     }
     for (size_t n = 0; n < selected.size(); ++n) {
       const int index = selected[n];
+      page_number = index + 1;
       auto& page = *pages[static_cast<size_t>(index)];
       if (progress) progress->Update(index + 1);
       filter.StartPage(page, index);
@@ -115,6 +137,9 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
     }
   } catch (const ExportTerminated&) {
     // Cancelled: the document is finished with the pages so far, without a message.
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    error = "Not enough memory to write page " + std::to_string(page_number);
   } catch (const std::exception& e) {
     failed = true;
     error = e.what();
@@ -123,6 +148,9 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
   if (progress) progress->Close();
   try {
     filter.Finish();
+  } catch (const std::bad_alloc&) {
+    if (!failed) error = "Not enough memory to write the fonts and the end of the document";
+    failed = true;
   } catch (const std::exception& e) {
     if (!failed) error = e.what();
     failed = true;

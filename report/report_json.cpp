@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -66,6 +67,21 @@ bool WithinCoordinateRange(double pixels) { return std::abs(pixels * kPointsPerP
 void ReadTarget(JsonObjectReader& r, int& page, int& top) {
   if (r.ReadInt("page", page) && page < 0) r.Fail("page", "must not be negative");
   r.ReadInt("top", top);
+}
+
+// The face name becomes the document's base font name, a PDF name, which cannot
+// hold a NUL; the font lookup would cut the name there. No face name holds a
+// control character, so they are taken for the mistakes they are.
+void CheckFontName(JsonObjectReader& r, std::u16string_view name) {
+  std::size_t character = 0;  // Unicode characters: a surrogate pair is one
+  for (const char16_t c : name) {
+    if (!(c >= 0xDC00 && c <= 0xDFFF)) ++character;
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) continue;
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    r.Fail("name", std::string("a font name cannot hold ") + (c == 0 ? "a NUL character" : "a control character") +
+                       " (" + code + " at character " + std::to_string(character) + ")");
+  }
 }
 
 // Reports and pictures larger than this are no honest input.
@@ -378,7 +394,7 @@ void Loader::ReadPictureView(JsonObjectReader& r, PictureView& picture) {
 
 ReportFont Loader::ReadFont(const json& value, const std::string& pointer, ReportFont font) {
   JsonObjectReader r(value, source_, pointer);
-  r.ReadText("name", font.name);
+  if (r.ReadText("name", font.name)) CheckFontName(r, font.name);
   if (r.Has("height") && r.Has("size")) r.Fail("size", "both height and size are given");
   int size = 0;
   if (r.ReadInt("size", size)) {

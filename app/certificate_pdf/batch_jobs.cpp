@@ -199,7 +199,8 @@ std::optional<Shard> ParseShard(std::string_view text, std::string* error) {
   if (slash == std::string_view::npos || !number(text.substr(0, slash), shard.index) ||
       !number(text.substr(slash + 1), shard.count) || shard.count < 1 || shard.index < 0 ||
       shard.index >= shard.count) {
-    if (error) *error = "--shard takes K/N with 0 <= K < N (for example 0/4), not '" + std::string(text) + "'";
+    // The command line puts "--shard: " before it.
+    if (error) *error = "takes K/N with 0 <= K < N (for example 0/4), not '" + std::string(text) + "'";
     return std::nullopt;
   }
   return shard;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -66,6 +67,8 @@ std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, cons
       return error.empty() ? "the export did not run" : error;
     }
     return {};
+  } catch (const std::bad_alloc&) {
+    return "Not enough memory to write the certificate";
   } catch (const std::exception& e) {
     return e.what();
   }

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -142,9 +144,19 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
                  "argument).\n";
     return kExitFailed;
   }
-  if (!fs::is_directory(options.output_dir)) {
+  std::error_code status_error;
+  const fs::file_status status = fs::status(options.output_dir, status_error);
+  if (!fs::is_directory(status)) {
+    // Only a missing name is one that does not exist: a file there, or a folder on
+    // the way that cannot be searched, is another matter.
+    std::string why = "does not exist";
+    if (fs::exists(status)) {
+      why = "is not a folder";
+    } else if (status_error && status_error != std::errc::no_such_file_or_directory) {
+      why = "cannot be reached: " + status_error.message();
+    }
     std::cerr << "Error: the output folder '" << EscapeControls(kx::platform::CutForMessage(options.output_dir))
-              << "' does not exist.\n";
+              << "' " << why << ".\n";
     return kExitFailed;
   }
   const std::vector<std::string> lines = ReadLines(options.names_file);
@@ -305,7 +317,13 @@ int main(int argc, char** argv) {
                "With --names: replace certificates already in DIR (default: a numbered name such as \"... (2).pdf\")")
       ->needs(names);
   // Loaded once: its settings are the defaults the help shows, and it is what is written.
-  kx::certificate::CertificateTemplate loaded = kx::certificate::LoadCertificateTemplate();
+  kx::certificate::CertificateTemplate loaded;
+  try {
+    loaded = kx::certificate::LoadCertificateTemplate();
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Error: Not enough memory to load the certificate template\n";
+    return kExitFailed;
+  }
   kx::app::AddPdfExportOptions(app, options.pdf, kx::app::CertificatePdfWriter::DialogStartSettings(*loaded.report));
 
   return kx::app::ParseAndRun(app, argc, argv, [&] {

@@ -9,8 +9,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "app/command_line_run.h"
@@ -42,9 +46,29 @@ kx::pdf::PdfExportSettings StartSettings() {
   return settings;
 }
 
+// The report file as read, or why it could not be: lack of memory names the file.
+std::unique_ptr<kx::report::Report> LoadReport(const std::string& report_path) {
+  try {
+    return kx::report::LoadReportFile(report_path);
+  } catch (const std::bad_alloc&) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(report_path, error);
+    throw std::runtime_error(kx::platform::EscapeControls(kx::platform::CutForMessage(report_path)) +
+                             ": not enough memory to read the report file" +
+                             (error || size < 1000000 ? std::string()
+                                                      : " (" + std::to_string((size + 500000) / 1000000) + " MB)"));
+  }
+}
+
 int Run(const std::string& report_path, const std::string& output, const kx::app::PdfExportCliOptions& options) {
-  auto report = kx::report::LoadReportFile(report_path);
-  if (!report->PrepareReport()) {
+  auto report = LoadReport(report_path);
+  bool prepared = false;
+  try {
+    prepared = report->PrepareReport();
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("Not enough memory to prepare the pages of the report");
+  }
+  if (!prepared) {
     std::cerr << "Error: " << report->error_text << "\n";
     return kExitFailed;
   }

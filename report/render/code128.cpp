@@ -1,6 +1,8 @@
 #include "report/render/code128.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 
 namespace kx::report::render {
 
@@ -20,18 +22,50 @@ constexpr std::array<const char*, 106> kPatterns = {
     "113141", "114131", "311141", "411131", "211412", "211214", "211232"};
 constexpr char kStop[] = "2331112";
 constexpr int kStartB = 104;
+constexpr std::size_t kCheckModulus = 103;
+
+bool InCodeSetB(char16_t c) { return c >= 0x20 && c <= 0x7F; }
+
+std::string CodePointText(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
 
 }  // namespace
 
-std::vector<int> Code128BValues(std::u16string_view text) {
-  std::vector<int> values{kStartB};
-  for (char16_t c : text) {
-    if (c < 32 || c > 127) return {};
-    values.push_back(c - 32);
+std::string Code128BProblem(std::u16string_view text) {
+  if (text.size() > kMaxCode128Characters) {
+    return "its text has " + std::to_string(text.size()) + " characters, more than the " +
+           std::to_string(kMaxCode128Characters) + " a bar code holds";
   }
-  int sum = kStartB;
-  for (std::size_t i = 1; i < values.size(); ++i) sum += static_cast<int>(i) * values[i];
-  values.push_back(sum % 103);
+  // Every character before the first refused one is one UTF-16 unit.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (InCodeSetB(c)) continue;
+    char32_t code_point = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code_point = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+    }
+    return "its text has " + CodePointText(code_point) + " at character " + std::to_string(i + 1) +
+           ", which Code 128 code set B cannot encode (it takes U+0020 to U+007F only)";
+  }
+  return {};
+}
+
+std::vector<int> Code128BValues(std::u16string_view text) {
+  if (!Code128BProblem(text).empty()) return {};
+  std::vector<int> values;
+  values.reserve(text.size() + 2);
+  values.push_back(kStartB);
+  // Reduced as it is summed: no length makes it overflow.
+  std::size_t check = kStartB;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t value = text[i] - 0x20u;
+    values.push_back(static_cast<int>(value));
+    check = (check + (i + 1) % kCheckModulus * value) % kCheckModulus;
+  }
+  values.push_back(static_cast<int>(check % kCheckModulus));  // the start alone is 104
   return values;
 }
 
@@ -39,8 +73,9 @@ std::vector<int> Code128BModules(std::u16string_view text) {
   const std::vector<int> values = Code128BValues(text);
   std::vector<int> modules;
   if (values.empty()) return modules;
+  modules.reserve(values.size() * 6 + 7);
   for (int v : values) {
-    for (const char* p = kPatterns[static_cast<std::size_t>(v)]; *p; ++p) modules.push_back(*p - '0');
+    for (const char* p = kPatterns.at(static_cast<std::size_t>(v)); *p; ++p) modules.push_back(*p - '0');
   }
   for (const char* p = kStop; *p; ++p) modules.push_back(*p - '0');
   return modules;

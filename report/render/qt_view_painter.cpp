@@ -4,7 +4,9 @@
 #include <cmath>
 #include <new>
 
+#include "platform/message_text.h"
 #include "report/render/view_paint.h"
+#include "report/report_error.h"
 #include "report/report_exporter.h"
 
 namespace kx::report::render {
@@ -29,9 +31,11 @@ void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double s
     bool& on_;
   } bands(drawing_bands_);
   out_of_memory_ = false;
+  view_problem_.clear();
   PaintView(painter, view, scale_x, scale_y, QPointF(offset_x - whole_x, offset_y - whole_y));
   // Only here, on the export's road: a blank picture must not pass for a painted one.
   if (out_of_memory_) throw std::bad_alloc();
+  if (!view_problem_.empty()) throw ViewPaintError(view_problem_);
 }
 
 void QtViewPainter::PaintView(QPainter& painter, const View& view, double scale_x, double scale_y, QPointF offset) {
@@ -49,7 +53,11 @@ void QtViewPainter::PaintView(QPainter& painter, const View& view, double scale_
         break;
     }
   } else if (const auto* bar_code = dynamic_cast<const BarCodeView*>(&view)) {
-    PaintBarCode(painter, *bar_code, box);
+    const std::string problem = PaintBarCode(painter, *bar_code, box);
+    if (!problem.empty()) {
+      view_problem_ = "The bar code of view \"" + platform::EscapeControls(platform::CutForMessage(view.name)) +
+                      "\" cannot be drawn: " + problem;
+    }
   } else if (const auto* memo = dynamic_cast<const MemoView*>(&view)) {
     PaintMemo(painter, *memo, box, scale_x, scale_y);
     return;
@@ -64,7 +72,12 @@ void QtViewPainter::PaintMemo(QPainter& painter, const MemoView& memo, const QRe
   PaintFill(painter, memo, box);
   if (memo_text_) {
     painter.save();
-    memo_text_(painter, memo, box, scale_x, scale_y);
+    try {
+      memo_text_(painter, memo, box, scale_x, scale_y);
+    } catch (const ReportError& e) {
+      // A text too large to lay out: the preview shows the box without it, the export fails.
+      view_problem_ = e.what();
+    }
     painter.restore();
   }
   PaintFrame(painter, memo, box, scale_x, scale_y);

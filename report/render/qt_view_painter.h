@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <functional>
+#include <string>
 
 #include "report/render/picture_cache.h"
 #include "report/report_page.h"
@@ -28,7 +29,9 @@ class QtViewPainter : public ViewPainter {
   RealBounds GetRealBounds(const View& view) const override;
 
   // Paints into the caller's 24-bit bitmap in place (no copy). Raises
-  // std::bad_alloc when a picture finds no memory to be painted. Offsets are split
+  // std::bad_alloc when a picture finds no memory to be painted, and
+  // ViewPaintError for a bar code whose text cannot be a symbol or a memo whose
+  // text is too large to lay out. Offsets are split
   // into whole pixels, applied as a translation, and the fraction that remains,
   // so any whole-pixel shift of the offsets shifts the painted pixels exactly.
   void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y) override;
@@ -61,6 +64,7 @@ class QtViewPainter : public ViewPainter {
   bool drawing_bands_ = false;
   PictureWarning picture_warning_;
   bool out_of_memory_ = false;  // a picture of the last PaintView found no memory
+  std::string view_problem_;  // why the last PaintView left its bar code or memo text out
 };
 
 }  // namespace kx::report::render

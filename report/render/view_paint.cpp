@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "report/picture_fit.h"
@@ -190,14 +191,15 @@ PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QR
   return PictureFailure::kNone;
 }
 
-void PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {
+std::string PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {
   PaintFill(painter, view, box);
+  std::string problem = Code128BProblem(view.text);
+  if (!problem.empty()) return problem;
   const std::vector<int> modules = Code128BModules(view.text);
-  if (modules.empty()) return;
   int total = 20;  // the quiet zones
   for (int m : modules) total += m;
   const QRect r = SnapRect(box);
-  if (r.isEmpty()) return;
+  if (r.isEmpty()) return {};
   // Whole pixels per module when there is room keep all bars of one width equal.
   const double module = r.width() >= total ? std::floor(double(r.width()) / total) : double(r.width()) / total;
   const double start = r.left() + (r.width() - module * total) / 2 + 10 * module;
@@ -212,6 +214,7 @@ void PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box)
     at += m;
     bar = !bar;
   }
+  return {};
 }
 
 }  // namespace kx::report::render

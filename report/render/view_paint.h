@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
+#include <string>
 
 #include "report/render/picture_cache.h"
 #include "report/report_object.h"
@@ -37,6 +38,8 @@ PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QR
 
 // The fill, then the view's text as a Code 128 symbol (code set B), black bars
 // across the box's full height with quiet zones of ten modules on either side.
-void PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box);
+// A text that cannot be a symbol leaves the fill alone; the result says why
+// (see Code128BProblem), empty when the symbol was painted.
+std::string PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box);
 
 }  // namespace kx::report::render

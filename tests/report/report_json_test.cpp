@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_conversion.h"
 #include "report/base64.h"
 #include "report/color_names.h"
 #include "report/report_error.h"
@@ -80,6 +81,16 @@ std::vector<BadInput> BadInputs() {
       {"font height and size", OnePage(memo + R"(, "font": {"height": -12, "size": 9}})"),
        "/font/size: both height and size are given"},
       {"font height zero", OnePage(memo + R"(, "font": {"height": 0}})"), "/font/height: must not be 0"},
+      // The font name becomes a PDF name, which cannot hold a NUL.
+      {"NUL in a font name", OnePage(memo + R"(, "font": {"name": "Ari\u0000al"}})"),
+       "/pages/0/objects/0/font/name: a font name cannot hold a NUL character (U+0000 at character 4)"},
+      {"NUL ending a font name", OnePage(memo + R"(, "font": {"name": "Arial\u0000"}})"),
+       "/font/name: a font name cannot hold a NUL character (U+0000 at character 6)"},
+      {"control character in a highlight font name",
+       OnePage(memo + R"(, "highlight": {"font": {"name": "\ud83d\ude00A\u001b"}}})"),
+       "/pages/0/objects/0/highlight/font/name: a font name cannot hold a control character (U+001B at character 3)"},
+      {"C1 control in a font name", OnePage(memo + R"(, "font": {"name": "A\u0085"}})"),
+       "/font/name: a font name cannot hold a control character (U+0085 at character 2)"},
       {"rotation not whole", OnePage(memo + R"(, "rotation": 1.5})"), "/rotation: expected a whole number, found 1.5"},
       {"integer out of range", OnePage(memo + R"(, "rotation": 3000000000})"), "/rotation: the number 3000000000 is out of range"},
       {"boolean of wrong type", OnePage(memo + R"(, "printable": "yes"})"),
@@ -434,6 +445,16 @@ TEST(ReportJsonTest, DeeplyNestedValuesDoNotExhaustTheStack) {
     ADD_FAILURE() << "no error";
   } catch (const ReportFileError& e) {
     EXPECT_EQ(std::string(e.what()), "test.json: /name: expected a string, found an array");
+  }
+}
+
+// Names in other scripts and with PDF's delimiters are names all the same: the
+// writer converts and escapes them.
+TEST(ReportJsonTest, FontNamesBeyondAsciiAreKept) {
+  for (const std::u16string& name : {std::u16string(u"\u5FAE\u8F6F\u96C5\u9ED1"), std::u16string(u"A (B) #1 / [x]")}) {
+    const auto report = Load(OnePage(R"({"kind": "memo", "font": {"name": ")" +
+                                     platform::Utf16ToUtf8(name) + R"("}})"));
+    EXPECT_EQ(ObjectAs<MemoView>(*report, 0, 0).font.name, name);
   }
 }
 
