@@ -382,7 +382,7 @@ class FileOutput final : public PdfOutput {
 
   [[noreturn]] void Fail(int error) {
     error_ = "Cannot write file \"" + path_ + "\". " + Reason(error);
-    if (rewriting_) error_ += " The file was only partly rewritten.";
+    if (rewriting_) error_ += ". The file was only partly rewritten.";
     Drop();
     throw PdfOutputError(error_);
   }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -154,7 +155,17 @@ struct LocaleNameCase {
   const char* lang;
   const char* name;
   const char* face;  // the PostScript name the fallback font carries
+  // Nastaliq climbs: its joined letters are attached one above the next, off the
+  // baseline. Poppler starts a new word wherever a glyph leaves the baseline by
+  // more than half a point, so it may split such a word with a space; the letters
+  // and their order must still be exact.
+  bool climbs = false;
 };
+
+std::string WithoutSpaces(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
 
 class CertificateLocaleNamesTest : public ::testing::TestWithParam<LocaleNameCase> {
  protected:
@@ -206,7 +217,11 @@ TEST_P(CertificateLocaleNamesTest, NameIsSetInTheFaceOfItsLanguageAndEmbedded) {
 
   const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
   ASSERT_EQ(text.exit_code, 0) << text.out;
-  EXPECT_EQ(WithoutBidiControls(FirstLine(text.out)), c.name) << text.out;
+  if (c.climbs) {
+    EXPECT_EQ(WithoutSpaces(WithoutBidiControls(FirstLine(text.out))), WithoutSpaces(c.name)) << text.out;
+  } else {
+    EXPECT_EQ(WithoutBidiControls(FirstLine(text.out)), c.name) << text.out;
+  }
   const auto trace = RunCommand({"mutool", "trace", pdf.string()});
   ASSERT_EQ(trace.exit_code, 0) << trace.out;
   EXPECT_THAT(trace.out, Not(HasSubstr("glyph=\"0\""))) << "a .notdef box is drawn";
@@ -221,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleNameCase{"ChineseInTaiwan", "zh_TW.UTF-8", "王小明", "NotoSansCJKtc-Bold"},
         // Kana tell a Japanese name wherever it is printed.
         LocaleNameCase{"KanaInC", "C.UTF-8", "さくら", "NotoSansCJKjp-Bold"},
-        LocaleNameCase{"UrduInPakistan", "ur_PK.UTF-8", "عمران خان", "NotoNastaliqUrdu-Bold"},
+        LocaleNameCase{"UrduInPakistan", "ur_PK.UTF-8", "عمران خان", "NotoNastaliqUrdu-Bold", true},
         LocaleNameCase{"ArabicInC", "C.UTF-8", "محمد علي", "NotoSansArabic-Bold"},
         LocaleNameCase{"Sinhala", "en_US.UTF-8", "සුනිල් පෙරේරා", "NotoSansSinhala-Bold"},
         LocaleNameCase{"Gujarati", "en_US.UTF-8", "નરેન્દ્ર પટેલ", "NotoSansGujarati-Bold"},

@@ -224,6 +224,10 @@ struct FallbackName {
   // line of small bold glyphs the thresholded ink then differs by up to 1.6 px while
   // the ink boxes still agree to a pixel.
   double centroid_tolerance = 1.0;
+  // The report's own font draws a script whose glyphs are chosen by shaping: a
+  // reader without its font program takes glyphs of a face of its own by index, so
+  // such a name is compared with the report fonts embedded only.
+  bool embedded_only = false;
 };
 
 class FallbackTextPlacementTest : public CertificateTextPlacementTest,
@@ -241,6 +245,7 @@ TEST_P(FallbackTextPlacementTest, ReaderShowsTheNameWithinAPixelOfThePreview) {
   KX_REQUIRE_PROGRAM("pdftoppm");
   ASSERT_EQ(Memo(kx::certificate::kNameMemo).text, GetParam().name);
   for (bool embedded : {true, false}) {
+    if (!embedded && GetParam().embedded_only) continue;
     SCOPED_TRACE(embedded ? "fonts embedded" : "fonts not embedded");
     const QImage shown = ShowInReader(embedded);
     const QImage painted = Paint();
@@ -278,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FallbackName{"LatinPairs", u"AVA TAYLER"},
                       FallbackName{"Thai", u"\u0E1B\u0E34\u0E48\u0E19\u0E17\u0E34\u0E1E\u0E22\u0E4C"},
                       FallbackName{"Devanagari", u"\u092E\u0943\u0923\u093E\u0932 \u0915\u093F\u0930\u0923"},
-                      FallbackName{"HebrewPoints", u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD"},
+                      FallbackName{"HebrewPoints", u"\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD", 1.0, true},
                       FallbackName{"Yoruba", u"\u1ECCL\u1ECC\u0301RUNF\u1EB8\u0301MI"}),
     [](const auto& case_info) { return std::string(case_info.param.script); });
 
