@@ -187,10 +187,11 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
   // a new word, or a marked cluster for a word of its own, read it whole. Right to
   // left, readers put visually ordered text in reading order themselves, and take
   // what a passage is said to stand for as visually ordered too: only the clusters
-  // whose glyphs cannot tell their text are marked.
+  // whose glyphs cannot tell their text, or whose marks leave the baseline (which
+  // readers would take for a line of their own), are marked.
   for (std::size_t c = 0; c < clusters.size();) {
     if (rtl || clusters[c].blank) {
-      add(clusters[c].first, clusters[c].end, clusters[c].differs,
+      add(clusters[c].first, clusters[c].end, clusters[c].differs || (rtl && clusters[c].moved),
           str.substr(clusters[c].start, clusters[c].length));
       ++c;
       continue;

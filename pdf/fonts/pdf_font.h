@@ -55,7 +55,8 @@ class PdfFont {
   // joiner in it (the font's text map cannot hold one) and a later use of a glyph
   // that would need other text than its first use gave it. Left to right, a word
   // with such a cluster, or with marks placed off their pen position, is one piece
-  // marked with the word's text. A glyph's width is its own advance in the face,
+  // marked with the word's text; right to left, a cluster whose marks are placed
+  // off their pen position is marked with its own text. A glyph's width is its own advance in the face,
   // or 0 where shaping made it a mark of no advance.
   void RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces);
 
