@@ -144,6 +144,23 @@ TEST(GlyphRemapTest, ClusterDrawnInAnotherOrderThanItsTextIsMarked) {
   EXPECT_EQ(later[0].actual_text, u"\u0BB5");
 }
 
+TEST(GlyphRemapTest, RightToLeftClusterWithMarksOffThePenCarriesItsOwnText) {
+  PdfFont font(Font(u"Arial"));
+  // Hebrew shin with its dot and qamats, then a plain letter: only the pointed
+  // cluster is marked, with its text in reading order; the glyphs stay in visual order.
+  const auto pieces = Pieces(font, u"\u05E9\u05C1\u05B8\u05D3", true);
+  bool moved = false;
+  for (const auto& piece : pieces) {
+    for (const auto& g : piece.shaped) moved = moved || g.x_offset != 0 || g.y_offset != 0;
+  }
+  ASSERT_TRUE(moved) << "the face places no Hebrew point off its pen position";
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_FALSE(pieces[0].needs_actual_text);  // dalet, leftmost
+  EXPECT_EQ(TextOf(font, pieces[0].glyphs), u"\u05D3");
+  EXPECT_TRUE(pieces[1].needs_actual_text);
+  EXPECT_EQ(pieces[1].actual_text, u"\u05E9\u05C1\u05B8");
+}
+
 TEST(GlyphRemapTest, JoinerIsKeptInTheMarkedText) {
   PdfFont font(Font(u"Noto Sans Devanagari"));
   // A zero-width non-joiner stops a conjunct: it draws nothing, and the text map
