@@ -22,6 +22,8 @@ packages=(
   qpdf poppler-utils python3-fonttools
   # ICU's own answer for the case-mapping tests, computed outside our code.
   python3-icu
+  # HarfBuzz's own shaping (hb-shape) for the tests of where glyphs are drawn.
+  libharfbuzz-bin
   # Helvetica, Times and Courier resolve to these CFF faces; the tests render with
   # Ghostscript and MuPDF beside poppler.
   fonts-urw-base35 ghostscript mupdf-tools
