@@ -6,19 +6,12 @@
 #include <string>
 
 #include "tests/support/case_name.h"
+#include "tests/support/test_support.h"
 
 namespace kx::platform {
 namespace {
 
-std::string Hex16(std::u16string_view text) {
-  std::string out;
-  char unit[8];
-  for (char16_t c : text) {
-    std::snprintf(unit, sizeof unit, "%04X ", static_cast<unsigned>(c));
-    out += unit;
-  }
-  return out;
-}
+using test::Hex16;
 
 struct UpperCase {
   const char* name;

@@ -14,15 +14,7 @@
 namespace kx::platform {
 namespace {
 
-std::string Hex16(std::u16string_view text) {
-  std::string out;
-  char unit[8];
-  for (char16_t c : text) {
-    std::snprintf(unit, sizeof unit, "%04X ", static_cast<unsigned>(c));
-    out += unit;
-  }
-  return out;
-}
+using test::Hex16;
 
 struct ToAnsiCase {
   const char* name;

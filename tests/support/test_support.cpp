@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -132,6 +134,22 @@ std::string ReadFifo(const std::filesystem::path& fifo) {
   }
   close(fd);
   return received;
+}
+
+std::set<std::string> Listing(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string Hex16(std::u16string_view text) {
+  std::string out;
+  char unit[8];
+  for (char16_t c : text) {
+    std::snprintf(unit, sizeof unit, "%04X ", static_cast<unsigned>(c));
+    out += unit;
+  }
+  return out;
 }
 
 }  // namespace kx::test

@@ -3,7 +3,9 @@
 // running the external PDF readers that check our output.
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx::test {
@@ -14,6 +16,12 @@ std::filesystem::path Fixture(const std::string& relative);
 // Reads a whole file; fails the calling test when it cannot.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The names of the entries of a folder, hidden ones included.
+std::set<std::string> Listing(const std::filesystem::path& folder);
+
+// UTF-16 code units as four hexadecimal digits each, for messages about text.
+std::string Hex16(std::u16string_view text);
 
 // A fresh folder that is removed with everything in it when the object dies.
 class TempDir {

@@ -43,11 +43,7 @@ constexpr char kPrevious[] = "the bytes the user had before\n";
 std::string ReportPdf() { return std::string(KX_BINARY_DIR) + "/app/report-pdf"; }
 std::string CertificatePdf() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
 
-std::set<std::string> Listing(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
+using kx::test::Listing;
 
 // A one-page report with the given objects (and page properties merged in).
 std::string OnePageReport(const json& objects, const json& page_extra = json::object()) {
