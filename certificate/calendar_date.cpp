@@ -7,7 +7,11 @@ namespace kx::certificate {
 LocalDateTime LocalNow() {
   // localtime_r need not read TZ itself.
   tzset();
-  const std::time_t now = std::time(nullptr);
+  // time() reads the kernel's coarse clock, which lags the real one by up to a tick: near a
+  // second's end it names the second before the one Qt and the file's time stamp show.
+  timespec exact{};
+  clock_gettime(CLOCK_REALTIME, &exact);
+  const std::time_t now = exact.tv_sec;
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) {
     // Out of the C library's range; there is no better answer than the epoch.
