@@ -24,6 +24,7 @@
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
 #include "app/certificate_pdf/free_file_name.h"
+#include "app/certificate_pdf/names_file.h"
 #include "app/command_line_run.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
@@ -110,27 +111,6 @@ class ProgressBar {
   bool shown_;
 };
 
-// Larger than any list of people one prints certificates for.
-constexpr std::size_t kMaxNamesFileBytes = 16 * kx::platform::kMiB;
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::string text;
-  try {
-    text = kx::platform::ReadBoundedFile(path, kMaxNamesFileBytes);
-  } catch (const kx::platform::InputError& e) {
-    throw std::runtime_error("the names file '" + EscapeControls(kx::platform::CutForMessage(path)) +
-                             (e.too_large() ? "' is too large: " : "' cannot be read: ") + e.reason());
-  }
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 bool HoldsNames(const std::vector<std::string>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return !kx::app::CleanRecipientName(Utf8ToUtf16(line)).empty();
@@ -159,7 +139,7 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
               << "' " << why << ".\n";
     return kExitFailed;
   }
-  const std::vector<std::string> lines = ReadLines(options.names_file);
+  const std::vector<std::string> lines = kx::app::ReadNamesFile(options.names_file);
 
   kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
@@ -293,7 +273,9 @@ int main(int argc, char** argv) {
   auto* output = app.add_option("-o,--output", options.output,
                                 "PDF file to write, - for standard output (default: \"Kestrolux Certificate - mm.dd.yyyy hh.mm.ss.pdf\" "
                                 "here)");
-  auto* names = app.add_option("--names", options.names_file, "UTF-8 file with one recipient name per line");
+  auto* names = app.add_option("--names", options.names_file,
+                               "File with one recipient name per line: UTF-8 (or UTF-16 with a byte-order mark); "
+                               "CR, LF and CR LF end a line");
   auto* output_dir = app.add_option("--output-dir", options.output_dir, "Existing folder for the --names certificates");
   auto* jobs = app.add_option("--jobs", options.jobs,
                                "With --names: certificates written at the same time, one process each "

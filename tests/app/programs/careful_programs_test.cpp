@@ -304,13 +304,14 @@ TEST_F(CarefulProgramsTest, OnlyTheProgramsOwnMessages) {
 
 TEST_F(CarefulProgramsTest, BatchSummaryShowsControlCharactersEscaped) {
   fs::create_directories(dir_ / "work" / "out");
-  WriteFile(dir_ / "work" / "names.txt", std::string("ANN\x1B[2J\nB\0B\n", 11));
+  // (A NUL byte is refused: names_file_program_test.cpp.)
+  WriteFile(dir_ / "work" / "names.txt", "ANN\x1B[2J\nB\x01" "B\n");
   const auto r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\x1B'))));
-  EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\0'))));
+  EXPECT_THAT(r.out, Not(HasSubstr(std::string(1, '\x01'))));
   EXPECT_THAT(r.out, HasSubstr("\"ANN\\e[2J\""));
-  EXPECT_THAT(r.out, HasSubstr("\"B\\x00B\""));
+  EXPECT_THAT(r.out, HasSubstr("\"B\\x01B\""));
 }
 
 // ---- Files written over in place --------------------------------------------------
