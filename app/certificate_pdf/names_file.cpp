@@ -57,6 +57,7 @@ std::vector<std::string> FromUtf8(std::string_view text, const std::string& path
       const std::int32_t start = i;
       UChar32 c = 0;
       U8_NEXT(bytes, i, length, c);
+      if (c > 0) continue;
       const std::string where = "line " + std::to_string(n + 1) + " (byte " + std::to_string(start + 1) +
                                 " of the line";
       if (c == 0) {
@@ -64,13 +65,10 @@ std::vector<std::string> FromUtf8(std::string_view text, const std::string& path
                                  "); it may be UTF-16 without a byte-order mark: save it as UTF-8",
                              n + 1);
       }
-      if (c < 0) {
-        std::string shown;
-        for (std::int32_t k = start; k < i; ++k) shown += (k > start ? " " : "") + Hex(bytes[k], 2);
-        throw NamesFileError(FileNamed(path) + " is not valid UTF-8 on " + where + ": " + shown +
-                                 "); save it as UTF-8",
-                             n + 1);
-      }
+      std::string shown;
+      for (std::int32_t k = start; k < i; ++k) shown += (k > start ? " " : "") + Hex(bytes[k], 2);
+      throw NamesFileError(FileNamed(path) + " is not valid UTF-8 on " + where + ": " + shown + "); save it as UTF-8",
+                           n + 1);
     }
     out.emplace_back(line);
   }
@@ -104,11 +102,12 @@ std::vector<std::string> FromUtf16(std::string_view bytes, bool big_endian, cons
     while (i < length) {
       UChar32 c = 0;
       U16_NEXT(line.data(), i, length, c);
-      const std::string where = "line " + std::to_string(n + 1);
-      if (c == 0) throw NamesFileError(FileNamed(path) + " holds a NUL character on " + where, n + 1);
+      if (c == 0) {
+        throw NamesFileError(FileNamed(path) + " holds a NUL character on line " + std::to_string(n + 1), n + 1);
+      }
       if (U_IS_SURROGATE(c)) {
         throw NamesFileError(FileNamed(path) + " is UTF-16 with an unpaired surrogate (" +
-                                 Hex(static_cast<unsigned>(c), 4) + ") on " + where,
+                                 Hex(static_cast<unsigned>(c), 4) + ") on line " + std::to_string(n + 1),
                              n + 1);
       }
       std::uint8_t encoded[U8_MAX_LENGTH];

@@ -91,11 +91,13 @@ const std::vector<NamesCase> kCases = {
     Bad("CountedAfterTheBom", "\xEF\xBB\xBF\xFF", 1, "on line 1 (byte 1 of the line: 0xFF)"),
     Bad("Utf16BomInUtf8", "ann\n\xFF\xFE", 2, "on line 2 (byte 1 of the line: 0xFF)"),
     // A NUL byte: most likely UTF-16 without its mark.
-    Bad("NulByte", std::string("ann\nb\0b\n", 8), 2, std::string("holds a NUL byte on line 2 (byte 2 of the line)") + kHint16),
+    Bad("NulByte", std::string("ann\nb\0b\n", 8), 2,
+        std::string("holds a NUL byte on line 2 (byte 2 of the line)") + kHint16),
     Bad("Utf16LeWithoutBom", std::string("a\0n\0n\0\n\0", 8), 1, "holds a NUL byte on line 1 (byte 2 of the line)"),
     Bad("Utf16BeWithoutBom", std::string("\0a\0n\0n\0\n", 8), 1, "holds a NUL byte on line 1 (byte 1 of the line)"),
     // UTF-16 that is not whole.
-    Bad("Utf16UnpairedHigh", Utf16(u"ok\nx\xD83Dy", false), 2, "is UTF-16 with an unpaired surrogate (0xD83D) on line 2"),
+    Bad("Utf16UnpairedHigh", Utf16(u"ok\nx\xD83Dy", false), 2,
+        "is UTF-16 with an unpaired surrogate (0xD83D) on line 2"),
     Bad("Utf16UnpairedLow", Utf16(u"\xDC00", true), 1, "is UTF-16 with an unpaired surrogate (0xDC00) on line 1"),
     Bad("Utf16PairSplitByLineEnd", Utf16(u"a\n\xD801\r\xDC28", false), 2, "unpaired surrogate (0xD801) on line 2"),
     Bad("Utf16OddByteInALine", Utf16(u"a\nb", false, "c"), 2, "is UTF-16 but ends in half a character"),
