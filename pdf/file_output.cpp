@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pdf/pdf_error.h"
+#include "pdf/part_files.h"
 #include "pdf/pdf_output.h"
 #include "pdf/temp_file_guard.h"
 #include "platform/bounded_input.h"
@@ -137,6 +138,7 @@ class FileOutput final : public PdfOutput {
     kInPlace,        // no temporary file beside it: kept in memory (or an unnamed file in the
                      // temporary folder), then written over the target
     kDirect,         // not a regular file: written as it comes
+    kNewFile,        // a part file in a folder, named only when complete (see part_files.h)
   };
 
   // `temp_fd` and `temp_path`: the temporary file, when the kind has one; `target_fd`:
@@ -157,6 +159,16 @@ class FileOutput final : public PdfOutput {
       existed_ = true;
     }
     buffer_.reserve(kBufferSize);
+  }
+
+  // A new document in a folder: `dir_fd` is the folder, `part` the file written.
+  FileOutput(std::string path, int dir_fd, const PartFile& part, NewFileNames names, std::string* taken)
+      : FileOutput(std::move(path), names.folder, Kind::kNewFile, part.fd,
+                   part.name.empty() ? std::string() : names.folder + "/" + part.name, -1, nullptr) {
+    dir_fd_ = dir_fd;
+    part_ = part;
+    names_ = std::move(names);
+    taken_ = taken;
   }
 
   ~FileOutput() override { Drop(); }
@@ -190,6 +202,21 @@ class FileOutput final : public PdfOutput {
         CloseChecked(target_fd_);
         fd_ = -1;
         break;
+      case Kind::kNewFile: {
+        FlushBuffer();
+        SyncFile(fd_);
+        std::string taken;
+        if (const int error = NamePartFile(dir_fd_, part_, names_, &taken); error != 0) Fail(error);
+        // Named now: what remains is ours no more to remove.
+        ForgetTemporaryFile();
+        part_ = PartFile{};
+        // An unnamed file is gone with its last descriptor: only now may it close.
+        CloseChecked(fd_);
+        close(dir_fd_);
+        dir_fd_ = -1;
+        if (taken_) *taken_ = taken;
+        break;
+      }
     }
     committed_ = true;
   }
@@ -398,7 +425,15 @@ class FileOutput final : public PdfOutput {
     if (fd_ >= 0 && fd_ != target_fd_) close(fd_);
     if (target_fd_ >= 0) close(target_fd_);
     fd_ = target_fd_ = -1;
-    if (!temp_path_.empty()) unlink(temp_path_.c_str());
+    if (!temp_path_.empty()) {
+      if (dir_fd_ >= 0) {
+        DropPartFile(dir_fd_, part_);
+      } else {
+        unlink(temp_path_.c_str());
+      }
+    }
+    if (dir_fd_ >= 0) close(dir_fd_);
+    dir_fd_ = -1;
     ForgetTemporaryFile();
     buffer_.clear();
     buffer_.shrink_to_fit();
@@ -419,6 +454,11 @@ class FileOutput final : public PdfOutput {
   bool existed_ = false;
   struct stat existing_ {};
   std::string error_;
+  // kNewFile only.
+  int dir_fd_ = -1;
+  PartFile part_;
+  NewFileNames names_;
+  std::string* taken_ = nullptr;
 };
 
 std::unique_ptr<PdfOutput> OpenDirect(const std::string& path, const std::string& target, const struct stat& st) {
@@ -429,6 +469,29 @@ std::unique_ptr<PdfOutput> OpenDirect(const std::string& path, const std::string
 }
 
 }  // namespace
+
+std::unique_ptr<PdfOutput> OpenNewFileOutput(NewFileNames names, std::string* taken) {
+  const std::string first = names.name ? names.name(0) : std::string();
+  const std::string path = names.folder + "/" + first;
+  if (first.empty()) CreationError(path, ENOENT);
+  const int dir_fd = open(names.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) CreationError(path, errno);
+  const PartFile part = CreatePartFile(dir_fd, 0666);
+  if (part.fd < 0) {
+    const int error = errno;
+    close(dir_fd);
+    // A folder that lets this user write its files but not add any: a regular file there
+    // that is to be replaced can still be written over in place, carefully.
+    struct stat there {};
+    if (names.replace && (error == EACCES || error == EPERM) && lstat(path.c_str(), &there) == 0 &&
+        S_ISREG(there.st_mode)) {
+      if (taken) *taken = first;
+      return OpenFileOutput(path);
+    }
+    CreationError(path, error);
+  }
+  return std::make_unique<FileOutput>(path, dir_fd, part, std::move(names), taken);
+}
 
 std::unique_ptr<PdfOutput> OpenFileOutput(const std::string& path) {
   using Kind = FileOutput::Kind;

@@ -95,14 +95,19 @@ std::vector<platform::FontRequest> TextFaces(const report::Report& report, bool 
 bool PdfExport::Start() {
   auto& base = filter();
   if (base.slave_export) base.file_name = TempFolderPdfName(report);
-  if (base.file_name.empty() && !base.stream) return false;
-  if (!base.stream && !std::filesystem::path(base.file_name).has_parent_path() && !base.default_path.empty()) {
-    base.file_name = (std::filesystem::path(base.default_path) / base.file_name).string();
-  }
-  output_path_ = base.stream ? std::string() : base.file_name;
   failed_ = false;
-
-  writer_.Open(base.stream ? OpenStreamOutput(*base.stream) : OpenFileOutput(base.file_name));
+  if (new_file) {
+    output_path_ = new_file->folder + "/" + new_file->name(0);
+    new_file_taken_.clear();
+    writer_.Open(OpenNewFileOutput(*new_file, &new_file_taken_));
+  } else {
+    if (base.file_name.empty() && !base.stream) return false;
+    if (!base.stream && !std::filesystem::path(base.file_name).has_parent_path() && !base.default_path.empty()) {
+      base.file_name = (std::filesystem::path(base.default_path) / base.file_name).string();
+    }
+    output_path_ = base.stream ? std::string() : base.file_name;
+    writer_.Open(base.stream ? OpenStreamOutput(*base.stream) : OpenFileOutput(base.file_name));
+  }
   try {
     ClearDocumentState();
     protection_.Begin(settings_, new_guid_text());
@@ -337,6 +342,7 @@ void PdfExport::Finish() {
 
     ClearDocumentState();
     writer_.Commit();
+    if (new_file) output_path_ = new_file->folder + "/" + new_file_taken_;
   } catch (...) {
     writer_.Abandon();
     ClearDocumentState();

@@ -18,6 +18,7 @@
 #include "pdf/object_sink.h"
 #include "pdf/page_context.h"
 #include "pdf/page_records.h"
+#include "pdf/part_files.h"
 #include "pdf/pdf_export_settings.h"
 #include "pdf/pdf_format.h"
 #include "platform/font_prefetch.h"
@@ -52,7 +53,12 @@ class PdfExport : public report::ExportFilter {
   std::function<std::string()> new_guid_text;
   std::function<std::time_t()> clock;
 
-  // The file name Start settled on (DefaultPath and slave mode applied).
+  // When set, the document is a new file in a folder, named only once complete, instead
+  // of the filter's file name (see OpenNewFileOutput).
+  std::optional<NewFileNames> new_file;
+
+  // The file name Start settled on (DefaultPath and slave mode applied); for a new file,
+  // the name it took once the export is complete.
   const std::string& output_path() const { return output_path_; }
 
   // The picture road, for tuning its band size.
@@ -81,6 +87,7 @@ class PdfExport : public report::ExportFilter {
   Links links_;
 
   std::string output_path_;
+  std::string new_file_taken_;
   bool failed_ = false;  // a step of this export failed: nothing is committed
   PageRecords pages_;
   std::optional<platform::FontPrefetch> font_prefetch_;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/part_files.h"
+
 namespace kx::pdf {
 
 class PdfOutput {
@@ -59,5 +61,9 @@ class PdfOutput {
 // - Anything else (a FIFO, a device, a socket) is written directly.
 std::unique_ptr<PdfOutput> OpenFileOutput(const std::string& path);
 std::unique_ptr<PdfOutput> OpenStreamOutput(std::ostream& stream);
+// Opens a new document in `names.folder` that gets its name only when it is complete
+// (see part_files.h); Commit stores the name it took in `taken`. Nothing in the folder is
+// followed or replaced unless `names.replace` says so. Messages name the first name.
+std::unique_ptr<PdfOutput> OpenNewFileOutput(NewFileNames names, std::string* taken);
 
 }  // namespace kx::pdf

@@ -76,29 +76,35 @@ struct Worker {
   BatchTask task;
 };
 
-[[noreturn]] void WorkerMain(int tasks, int results, const std::function<std::string(const BatchTask&)>& write) {
+BatchOutcome WriteCaught(const std::function<BatchOutcome(const BatchTask&)>& write, const BatchTask& task) {
+  try {
+    return write(task);
+  } catch (const std::exception& e) {
+    return BatchOutcome{e.what(), task.path};
+  } catch (...) {
+    return BatchOutcome{"the certificate could not be written", task.path};
+  }
+}
+
+[[noreturn]] void WorkerMain(int tasks, int results, const std::function<BatchOutcome(const BatchTask&)>& write) {
   for (;;) {
     std::uint64_t sequence = 0, line = 0;
     std::uint8_t shortened = 0;
-    std::string name, path;
-    if (!Get(tasks, sequence) || !Get(tasks, line) || !GetBytes(tasks, name) || !GetBytes(tasks, path) ||
-        !Get(tasks, shortened)) {
+    std::string name;
+    BatchTask task;
+    if (!Get(tasks, sequence) || !Get(tasks, line) || !GetBytes(tasks, name) || !GetBytes(tasks, task.path) ||
+        !GetBytes(tasks, task.base_name) || !Get(tasks, shortened)) {
       _exit(0);  // no more work (or no parent): never run the parent's exit handlers
     }
-    BatchTask task{static_cast<std::size_t>(line), true,
-                   std::u16string(reinterpret_cast<const char16_t*>(name.data()), name.size() / 2), path,
-                   shortened != 0, false, {}};
-    std::string error;
-    try {
-      error = write(task);
-    } catch (const std::exception& e) {
-      error = e.what();
-    } catch (...) {
-      error = "the certificate could not be written";
-    }
+    task.line = static_cast<std::size_t>(line);
+    task.write = true;
+    task.name = std::u16string(reinterpret_cast<const char16_t*>(name.data()), name.size() / 2);
+    task.shortened = shortened != 0;
+    const BatchOutcome outcome = WriteCaught(write, task);
     std::string record;
     Put(record, sequence);
-    PutBytes(record, error.data(), error.size());
+    PutBytes(record, outcome.error.data(), outcome.error.size());
+    PutBytes(record, outcome.path.data(), outcome.path.size());
     if (!WriteAll(results, record.data(), record.size())) _exit(1);
   }
 }
@@ -109,7 +115,7 @@ void CloseWorker(Worker& w) {
   w.tasks = w.results = -1;
 }
 
-std::optional<Worker> Spawn(const std::function<std::string(const BatchTask&)>& write,
+std::optional<Worker> Spawn(const std::function<BatchOutcome(const BatchTask&)>& write,
                             const std::vector<Worker>& others) {
   int tasks[2], results[2];
   if (pipe2(tasks, O_CLOEXEC) != 0) return std::nullopt;
@@ -132,6 +138,11 @@ std::optional<Worker> Spawn(const std::function<std::string(const BatchTask&)>& 
       if (w.tasks >= 0) close(w.tasks);
       if (w.results >= 0) close(w.results);
     }
+    // A signal to the group ends the batch through the parent, which stops handing
+    // out names; the certificate in hand is finished, so none is lost half-written.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &ignore, nullptr);
     // The workers keep the cores busy with whole certificates: a second
     // encode thread in each would only compete with them.
     pdf::SetEncodeOnSecondThreadByDefault(false);
@@ -157,6 +168,7 @@ bool Send(Worker& w, std::uint64_t sequence, const BatchTask& task) {
   Put<std::uint64_t>(record, task.line);
   PutBytes(record, task.name.data(), task.name.size() * sizeof(char16_t));
   PutBytes(record, task.path.data(), task.path.size());
+  PutBytes(record, task.base_name.data(), task.base_name.size());
   Put<std::uint8_t>(record, task.shortened ? 1 : 0);
   if (!WriteAll(w.tasks, record.data(), record.size())) return false;
   w.busy = true;
@@ -215,21 +227,21 @@ int AvailableCores() {
 }
 
 void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& next,
-                  const std::function<std::string(const BatchTask&)>& write,
-                  const std::function<void(const BatchTask&, const std::string& error)>& done) {
+                  const std::function<BatchOutcome(const BatchTask&)>& write,
+                  const std::function<void(const BatchTask&, const BatchOutcome&)>& done) {
   std::vector<Worker> workers;
   NoSigpipe no_sigpipe;
   for (int j = 0; j < jobs && jobs > 1; ++j) {
     if (auto w = Spawn(write, workers)) workers.push_back(*w);
   }
   if (workers.empty()) {  // one job, or no process could be started
-    while (auto task = next()) done(*task, task->write ? write(*task) : std::string());
+    while (auto task = next()) done(*task, task->write ? WriteCaught(write, *task) : BatchOutcome{});
     return;
   }
 
   // Results that came before an earlier one wait here; with tasks handed out
   // one at a time they are few, whatever the length of the file.
-  std::map<std::uint64_t, std::pair<BatchTask, std::string>> finished;
+  std::map<std::uint64_t, std::pair<BatchTask, BatchOutcome>> finished;
   std::uint64_t handed_out = 0, reported = 0;
   bool more = true;
   auto report = [&] {
@@ -253,7 +265,7 @@ void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& nex
       }
       const std::uint64_t sequence = handed_out++;
       if (!task->write) {
-        finished.emplace(sequence, std::make_pair(std::move(*task), std::string()));
+        finished.emplace(sequence, std::make_pair(std::move(*task), BatchOutcome{}));
         report();
         continue;
       }
@@ -264,7 +276,8 @@ void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& nex
         }
         replace(w);
         if (w.pid < 0 || !Send(w, sequence, *task)) {
-          finished.emplace(sequence, std::make_pair(std::move(*task), std::string("no worker process could be started")));
+          BatchOutcome failed{"no worker process could be started", task->path};
+          finished.emplace(sequence, std::make_pair(std::move(*task), std::move(failed)));
           report();
           continue;
         }
@@ -291,12 +304,14 @@ void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& nex
       if (waiting[k].revents == 0) continue;
       Worker& w = *owners[k];
       std::uint64_t sequence = 0;
-      std::string error;
-      if (Get(w.results, sequence) && GetBytes(w.results, error) && sequence == w.sequence) {
+      BatchOutcome outcome;
+      if (Get(w.results, sequence) && GetBytes(w.results, outcome.error) && GetBytes(w.results, outcome.path) &&
+          sequence == w.sequence) {
         w.busy = false;
-        finished.emplace(sequence, std::make_pair(std::move(w.task), std::move(error)));
+        finished.emplace(sequence, std::make_pair(std::move(w.task), std::move(outcome)));
       } else {
-        finished.emplace(w.sequence, std::make_pair(std::move(w.task), HowItEnded(w.pid)));
+        BatchOutcome died{HowItEnded(w.pid), w.task.path};
+        finished.emplace(w.sequence, std::make_pair(std::move(w.task), std::move(died)));
         replace(w);
       }
       report();

@@ -31,19 +31,27 @@ struct BatchTask {
   std::size_t line = 0;  // from 0
   bool write = false;    // false: nothing to write (the result is already known)
   std::u16string name;
-  std::string path;
+  std::string path;       // the file planned for it: the output folder and a file name
+  std::string base_name;  // the file name without a number, from which other names are made
   bool shortened = false;
-  bool was_taken = false;  // written under a numbered name: a file of the name was there
-  std::string error;       // with write false: why the line cannot be written
+  bool existing = false;  // with write false: the planned file is there and left alone
+};
+
+// What became of a task that was written.
+struct BatchOutcome {
+  std::string error;  // "" when written
+  std::string path;   // the file it was written to
 };
 
 // Takes tasks from `next` (in this process, in order; nullopt at the end), has
 // `write` run those to be written (in `jobs` worker processes, or here when
-// `jobs` is 1), and hands every task with its error ("" when written) to `done`,
-// in the order `next` gave them. A worker that dies fails its task with a message
-// and is replaced.
+// `jobs` is 1), and hands every task with its outcome to `done`, in the order
+// `next` gave them. A worker that dies fails its task with a message and is
+// replaced. The workers ignore SIGINT, SIGTERM and SIGHUP: a signal to the whole
+// group lets each finish the certificate in hand, while this process stops
+// handing out more (its `next` says when).
 void RunBatchJobs(int jobs, const std::function<std::optional<BatchTask>()>& next,
-                  const std::function<std::string(const BatchTask&)>& write,
-                  const std::function<void(const BatchTask&, const std::string& error)>& done);
+                  const std::function<BatchOutcome(const BatchTask&)>& write,
+                  const std::function<void(const BatchTask&, const BatchOutcome&)>& done);
 
 }  // namespace kx::app

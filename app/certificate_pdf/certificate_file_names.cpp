@@ -52,12 +52,17 @@ CertificateFileName MakeCertificateFileName(std::u16string_view name) {
   return result;
 }
 
-std::string UniqueFileNames::Take(const std::string& file_name) {
-  std::string candidate = file_name;
+std::string NumberedFileName(const std::string& file_name, int number) {
+  if (number < 2) return file_name;
   const std::string stem = file_name.size() >= 4 && file_name.ends_with(kExtension)
                                ? file_name.substr(0, file_name.size() - 4)
                                : file_name;
-  for (int n = 2; taken_.count(candidate) != 0; ++n) candidate = stem + " (" + std::to_string(n) + ")" + kExtension;
+  return stem + " (" + std::to_string(number) + ")" + kExtension;
+}
+
+std::string UniqueFileNames::Take(const std::string& file_name) {
+  std::string candidate = file_name;
+  for (int n = 2; taken_.count(candidate) != 0; ++n) candidate = NumberedFileName(file_name, n);
   taken_.insert(candidate);
   return candidate;
 }

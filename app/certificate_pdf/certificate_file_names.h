@@ -20,6 +20,9 @@ struct CertificateFileName {
 // dropped; a name cut to fit ends on a whole character.
 CertificateFileName MakeCertificateFileName(std::u16string_view name);
 
+// "NAME (n).pdf" for n from 2; the name itself for n 1.
+std::string NumberedFileName(const std::string& file_name, int number);
+
 // Hands out each file name once: a name already given gets " (2)", " (3)", ... before ".pdf".
 class UniqueFileNames {
  public:

@@ -40,6 +40,18 @@ void CertificatePdfWriter::CheckPages(const certificate::CalendarDate& today,
 
 std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                                         const certificate::MonthNames& months, const std::string& path) {
+  return Export(recipient_name, today, months, path, nullptr, nullptr);
+}
+
+std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
+                                        const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
+                                        std::string* written) {
+  return Export(recipient_name, today, months, {}, &new_file, written);
+}
+
+std::string CertificatePdfWriter::Export(std::u16string_view recipient_name, const certificate::CalendarDate& today,
+                                         const certificate::MonthNames& months, const std::string& path,
+                                         const pdf::NewFileNames* new_file, std::string* written) {
   report::Report& report = *template_.report;
   try {
     certificate::FillCertificate(report, recipient_name, today, months);
@@ -53,7 +65,9 @@ std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, cons
     // The settings above already are what the dialogs would have confirmed.
     exporter.filter().show_dialog = false;
     exporter.filter().show_progress = false;
-    if (path == "-") {
+    if (new_file) {
+      exporter.new_file = *new_file;
+    } else if (path == "-") {
       exporter.filter().stream = &std::cout;
     } else {
       exporter.filter().file_name = path;
@@ -66,6 +80,7 @@ std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, cons
     if (!report::ExportReport(report, exporter, environment)) {
       return error.empty() ? "the export did not run" : error;
     }
+    if (written) *written = exporter.output_path();
     return {};
   } catch (const std::bad_alloc&) {
     return "Not enough memory to write the certificate";

@@ -10,6 +10,7 @@
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_template.h"
 #include "certificate/month_names.h"
+#include "pdf/part_files.h"
 #include "pdf/pdf_export_settings.h"
 #include "report/raster/raster_view_painter.h"
 
@@ -43,10 +44,19 @@ class CertificatePdfWriter {
   // empty string on success, else the error message.
   std::string Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                     const certificate::MonthNames& months, const std::string& path);
+  // The same as a new file in a folder, named only once complete (see pdf/part_files.h);
+  // on success `written` holds the path it took.
+  std::string Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
+                    const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
+                    std::string* written);
 
  private:
   certificate::CertificateTemplate template_;
   report::raster::RasterViewPainter painter_;
+  std::string Export(std::u16string_view recipient_name, const certificate::CalendarDate& today,
+                     const certificate::MonthNames& months, const std::string& path,
+                     const pdf::NewFileNames* new_file, std::string* written);
+
   pdf::PdfExportSettings settings_;
   std::string page_numbers_;
 };

@@ -5,6 +5,8 @@
 //
 // Exit status: 0 written, 1 failed (message on standard error), 2 usage error.
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -20,10 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/certificate_pdf/batch_interruption.h"
 #include "app/certificate_pdf/batch_jobs.h"
+#include "app/certificate_pdf/batch_log.h"
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
-#include "app/certificate_pdf/free_file_name.h"
 #include "app/certificate_pdf/names_file.h"
 #include "app/command_line_run.h"
 #include "app/launch/launch_argument.h"
@@ -36,6 +39,7 @@
 #include "platform/bounded_input.h"
 #include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
+#include "pdf/part_files.h"
 #include "platform/text_conversion.h"
 
 namespace {
@@ -57,6 +61,8 @@ struct Options {
   std::string names_file;
   std::string output_dir;
   bool overwrite = false;
+  bool skip_existing = false;
+  std::string log_file;
   kx::app::PdfExportCliOptions pdf;
   int jobs = kx::app::AvailableCores();
   kx::app::Shard shard;
@@ -117,6 +123,36 @@ bool HoldsNames(const std::vector<std::string>& lines) {
   });
 }
 
+// Far more than any folder of certificates holds under one name; past it something
+// else is wrong (a folder that reports every name as taken).
+constexpr int kMaxNumberedNames = 100000;
+
+// What the summary counts.
+struct BatchCounts {
+  size_t written = 0, empty = 0, existing = 0, failed = 0, renamed = 0, reported = 0;
+};
+
+void PrintSummary(const BatchCounts& counts, const Options& options) {
+  std::cout << counts.written << " certificate" << (counts.written == 1 ? "" : "s") << " written to "
+            << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << counts.empty << " empty line"
+            << (counts.empty == 1 ? "" : "s") << " skipped, ";
+  if (options.skip_existing) std::cout << counts.existing << " already there and left alone, ";
+  std::cout << counts.failed << " failed";
+  if (counts.renamed > 0) {
+    std::cout << "; " << counts.renamed << " written under a numbered name, as a file of the name was there";
+  }
+  std::cout << ".\n";
+}
+
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal_number);
+  }
+}
+
 int WriteBatch(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const std::u16string token = kx::app::LaunchToken();
   if (Utf8ToUtf16(options.launch_argument) != token) {
@@ -140,6 +176,8 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
     return kExitFailed;
   }
   const std::vector<std::string> lines = kx::app::ReadNamesFile(options.names_file);
+  std::optional<kx::app::BatchLog> file_log;
+  if (!options.log_file.empty()) file_log.emplace(options.log_file);
 
   kx::app::CertificatePdfWriter writer(std::move(loaded));
   ApplyUserOptions(options, writer);
@@ -150,95 +188,121 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
   const kx::app::Shard shard = options.shard;
   size_t total = 0;
   for (size_t i = 0; i < lines.size(); ++i) total += shard.Takes(i + 1) ? 1 : 0;
+
+  // What a run killed outright left behind: part files whose writer is gone.
+  if (const size_t removed = kx::pdf::RemoveAbandonedPartFiles(options.output_dir); removed > 0) {
+    std::cout << "Removed " << removed << " unfinished file" << (removed == 1 ? "" : "s")
+              << " that an interrupted run left in the output folder.\n";
+  }
+  kx::app::BatchInterruption interruption;
   ProgressBar bar(total, isatty(STDERR_FILENO) == 1);
 
-  // Every line takes its file name in the file's order, in every shard: the
-  // names are those of one run over the whole file. Unless told to overwrite,
-  // each name is created here, empty and exclusively, so that no file already
-  // in the folder is replaced and concurrent runs cannot pick the same name.
+  // Every line takes its file name in the file's order, in every shard: the names are
+  // those of one run over the whole file. A certificate gets its name only when it is
+  // complete, and never one a file already has unless told to overwrite (see part_files.h).
   size_t next_line = 0;
   auto next = [&]() -> std::optional<kx::app::BatchTask> {
-    while (next_line < lines.size()) {
+    while (next_line < lines.size() && interruption.signal() == 0) {
       const size_t i = next_line++;
       const bool ours = shard.Takes(i + 1);
       const std::u16string name = kx::app::CleanRecipientName(Utf8ToUtf16(lines[i]));
+      kx::app::BatchTask task;
+      task.line = i;
       if (name.empty()) {
-        if (ours) return kx::app::BatchTask{i, false, {}, {}, false, false, {}};
+        if (ours) return task;
         continue;
       }
       const auto file = kx::app::MakeCertificateFileName(name);
-      if (!ours) {
-        file_names.Take(file.file_name);
-        continue;
-      }
-      kx::app::BatchTask task{i, true, name, {}, file.shortened, false, {}};
-      std::string file_name;
-      try {
-        if (options.overwrite) {
-          file_name = file_names.Take(file.file_name);
-        } else {
-          const auto free_file = kx::app::CreateFreeFile(options.output_dir, file.file_name, file_names);
-          file_name = free_file.file_name;
-          task.was_taken = free_file.was_taken;
-        }
-      } catch (const kx::app::FreeFileNameError& e) {
-        task.write = false;
-        task.error = std::string("no file can be created in the output folder: ") + e.what();
-      }
-      task.path = (fs::path(options.output_dir) / fs::path(file_name)).string();
+      const std::string planned = file_names.Take(file.file_name);
+      if (!ours) continue;
+      task.name = name;
+      task.path = (fs::path(options.output_dir) / planned).string();
+      task.base_name = file.file_name;
+      task.shortened = file.shortened;
+      struct stat there {};
+      task.existing = options.skip_existing && lstat(task.path.c_str(), &there) == 0;
+      task.write = !task.existing;
       return task;
     }
     return std::nullopt;
   };
-  auto write = [&](const kx::app::BatchTask& task) { return writer.Write(task.name, today, months, task.path); };
+  auto write = [&](const kx::app::BatchTask& task) {
+    const std::string planned = fs::path(task.path).filename().string();
+    kx::pdf::NewFileNames names;
+    names.folder = options.output_dir;
+    names.replace = options.overwrite;
+    names.name = [&](int attempt) -> std::string {
+      if (attempt == 0) return planned;
+      if (attempt >= kMaxNumberedNames) return {};
+      return kx::app::NumberedFileName(task.base_name, attempt + 1);
+    };
+    kx::app::BatchOutcome outcome;
+    outcome.error = writer.Write(task.name, today, months, names, &outcome.path);
+    if (!outcome.error.empty()) outcome.path = task.path;
+    return outcome;
+  };
 
-  size_t written = 0, skipped = 0, failed = 0, renamed = 0, reported = 0;
+  BatchCounts counts;
+  bool log_failed = false;
   bar.Show(0);
-  auto done = [&](const kx::app::BatchTask& task, const std::string& write_error) {
+  auto done = [&](const kx::app::BatchTask& task, const kx::app::BatchOutcome& outcome) {
     const std::string where = "line " + std::to_string(task.line + 1) + ": ";
-    const std::string file_name = fs::path(task.path).filename().string();
-    const std::string shown = "\"" + EscapeControls(Utf16ToUtf8(task.name)) + "\"";
-    const std::string error = task.error.empty() ? write_error : task.error;
-    std::string result;
+    const std::string name = Utf16ToUtf8(task.name);
+    const std::string shown = "\"" + EscapeControls(name) + "\"";
+    std::string result, state, file = task.path;
     bool failure = false;
-    if (!task.write && task.error.empty()) {
+    if (task.name.empty()) {
       result = where + "empty, skipped";
-      ++skipped;
-    } else if (error.empty()) {
-      ++written;
-      result = where + shown + " -> " + EscapeControls(file_name);
+      state = "empty";
+      ++counts.empty;
+    } else if (task.existing) {
+      result = where + shown + " -> " + EscapeControls(fs::path(task.path).filename().string()) +
+               " already there, left alone";
+      state = "existing";
+      ++counts.existing;
+    } else if (outcome.error.empty()) {
+      ++counts.written;
+      file = outcome.path;
+      state = "written";
+      result = where + shown + " -> " + EscapeControls(fs::path(outcome.path).filename().string());
       if (task.shortened) result += " (name shortened in the file name)";
-      if (task.was_taken) {
-        ++renamed;
+      if (outcome.path != task.path) {
+        ++counts.renamed;
         result += " (a file of that name was there)";
       }
     } else {
-      // The empty file that held the name goes again; a replaced one stays as it was.
-      if (task.write && !options.overwrite) fs::remove(task.path);
-      ++failed;
+      ++counts.failed;
       failure = true;
-      result = where + shown + " FAILED: " + error;
+      state = "failed";
+      result = where + shown + " FAILED: " + outcome.error;
     }
     bar.Clear();
     (failure ? std::cerr : std::cout) << result << "\n";
-    bar.Show(++reported);
+    if (file_log && !log_failed &&
+        !file_log->Record(task.line + 1, name, task.name.empty() ? std::string() : file, state, outcome.error)) {
+      log_failed = true;
+      std::cerr << "Error: " << file_log->error() << "\n";
+    }
+    bar.Show(++counts.reported);
   };
   kx::app::RunBatchJobs(options.jobs, next, write, done);
   bar.Clear();
-  std::cout << written << " certificate" << (written == 1 ? "" : "s") << " written to "
-            << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << skipped << " empty line"
-            << (skipped == 1 ? "" : "s") << " skipped, " << failed << " failed";
-  if (renamed > 0) {
-    std::cout << "; " << renamed << " written under a numbered name, as a file of the name was there";
+  PrintSummary(counts, options);
+  if (const int signal_number = interruption.signal(); signal_number != 0) {
+    std::cout << "Interrupted by " << SignalName(signal_number) << ": " << (total - counts.reported) << " line"
+              << (total - counts.reported == 1 ? "" : "s")
+              << " not tried. Run again with --skip-existing to write only the certificates still missing.\n";
+    std::cout.flush();
+    std::cerr.flush();
+    interruption.EndBySignal();
   }
-  std::cout << ".\n";
   // A shard may hold none of the names; the file as a whole must hold some.
-  if (written == 0 && failed == 0 && !HoldsNames(lines)) {
+  if (counts.written == 0 && counts.failed == 0 && counts.existing == 0 && !HoldsNames(lines)) {
     std::cerr << "Error: the names file '" << EscapeControls(kx::platform::CutForMessage(options.names_file))
               << "' holds no names.\n";
     return kExitFailed;
   }
-  return failed == 0 ? 0 : kExitFailed;
+  return counts.failed == 0 && !log_failed ? 0 : kExitFailed;
 }
 
 }  // namespace
@@ -256,7 +320,9 @@ int main(int argc, char** argv) {
       "  kestrolux-certificate-pdf TOKEN --names FILE --output-dir DIR [export options]\n"
       "      one certificate per line of the UTF-8 file FILE, named \"Kestrolux Certificate - NAME.pdf\",\n"
       "      into the existing folder DIR; empty lines are skipped. A file already there is never\n"
-      "      replaced unless --overwrite is given: the certificate takes the next free \" (2)\", \" (3)\" name.\n\n"
+      "      replaced unless --overwrite is given: the certificate takes the next free \" (2)\", \" (3)\" name.\n"
+      "      A certificate appears in DIR only once complete. After an interruption, run again with\n"
+      "      --skip-existing to write only the certificates still missing.\n\n"
       "The export starts from the settings the save command uses (embedded fonts, document information,\n"
       "viewer preferences); the options below change them. The month name of the date line follows the\n"
       "regional settings (LANG, LC_TIME).\n\n"
@@ -295,8 +361,19 @@ int main(int argc, char** argv) {
   names->needs(output_dir);
   output_dir->needs(names);
   output->excludes(names);
-  app.add_flag("--overwrite", options.overwrite,
-               "With --names: replace certificates already in DIR (default: a numbered name such as \"... (2).pdf\")")
+  auto* overwrite = app.add_flag("--overwrite", options.overwrite,
+                                 "With --names: replace certificates already in DIR (a link there is replaced "
+                                 "itself, never followed; default: a numbered name such as \"... (2).pdf\")")
+                        ->needs(names);
+  app.add_flag("--skip-existing", options.skip_existing,
+               "With --names: leave a name whose certificate is already in DIR alone, so that a run again after "
+               "an interruption writes only what is missing")
+      ->needs(names)
+      ->excludes(overwrite);
+  app.add_option("--log", options.log_file,
+                 "With --names: write what became of every line to FILE, one JSON object a line (line, name, "
+                 "file, status: written, existing, empty or failed, reason)")
+      ->type_name("FILE")
       ->needs(names);
   // Loaded once: its settings are the defaults the help shows, and it is what is written.
   kx::certificate::CertificateTemplate loaded;

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/launch/launch_token.h"
 #include "platform/text_conversion.h"
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace kx::app {
@@ -75,15 +78,23 @@ struct Plan {
   std::optional<BatchTask> operator()() {
     if (at == count) return std::nullopt;
     const std::size_t i = at++;
-    return BatchTask{i, i % 5 != 0, u"NAME " + std::u16string(1, char16_t(u'A' + i % 26)), std::to_string(i), false, false, {}};
+    BatchTask task;
+    task.line = i;
+    task.write = i % 5 != 0;
+    task.name = u"NAME " + std::u16string(1, char16_t(u'A' + i % 26));
+    task.path = std::to_string(i);
+    task.base_name = "base " + std::to_string(i);
+    return task;
   }
 };
 
-std::string StandInWrite(const BatchTask& task) {
+// The file it "took" is made of everything the worker was handed.
+BatchOutcome StandInWrite(const BatchTask& task) {
   // Slower for early tasks, so results come back out of order with several jobs.
   usleep(static_cast<useconds_t>((task.line % 4) * 2000));
-  if (task.line % 7 == 0) return "no luck with " + task.path + " in process " + std::to_string(getpid());
-  return {};
+  const std::string taken = task.path + "|" + task.base_name;
+  if (task.line % 7 == 0) return {"no luck with " + task.path + " in process " + std::to_string(getpid()), taken};
+  return {"", taken};
 }
 
 class WorkerLoopTest : public ::testing::TestWithParam<int> {};
@@ -93,8 +104,12 @@ TEST_P(WorkerLoopTest, ResultsComeInTheOrderOfTheTasks) {
   Plan plan{60};
   std::vector<std::size_t> order;
   std::set<std::string> processes;
-  RunBatchJobs(jobs, std::ref(plan), StandInWrite, [&](const BatchTask& task, const std::string& error) {
+  RunBatchJobs(jobs, std::ref(plan), StandInWrite, [&](const BatchTask& task, const BatchOutcome& outcome) {
+    const std::string& error = outcome.error;
     order.push_back(task.line);
+    if (task.write) {
+      EXPECT_EQ(outcome.path, task.path + "|base " + std::to_string(task.line));
+    }
     EXPECT_EQ(task.name, u"NAME " + std::u16string(1, char16_t(u'A' + task.line % 26)));
     EXPECT_EQ(task.path, std::to_string(task.line));
     if (!task.write) {
@@ -123,11 +138,11 @@ TEST(WorkerLoopTest, AWorkerThatDiesFailsItsTaskOnly) {
   std::vector<std::string> errors(12);
   RunBatchJobs(
       2, std::ref(plan),
-      [](const BatchTask& task) -> std::string {
+      [](const BatchTask& task) -> BatchOutcome {
         if (task.line == 3 || task.line == 8) raise(SIGKILL);
         return {};
       },
-      [&](const BatchTask& task, const std::string& error) { errors[task.line] = error; });
+      [&](const BatchTask& task, const BatchOutcome& outcome) { errors[task.line] = outcome.error; });
   for (std::size_t i = 0; i < 12; ++i) {
     if (i == 3 || i == 8) {
       EXPECT_EQ(errors[i], "the worker process ended on signal 9") << i;
@@ -147,8 +162,8 @@ class BatchJobsProgramTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
     token_ = platform::Utf16ToUtf8(BuiltInLaunchToken());
-    // Duplicates on lines of different shards, empty lines in both.
-    test::WriteFile(dir_ / "names.txt", "ada\nbob\n\ncarla\nada\nbob\n\ndora\nada\n");
+    // Duplicates on lines of different shards, empty lines in both, several scripts.
+    test::WriteFile(dir_ / "names.txt", "ada\nЖанна\n\ncarla\nada\nЖанна\n\nΣοφία Δήμου\nada\nسارة\n李小龍\n");
   }
   test::CommandResult Batch(const std::string& out, std::vector<std::string> extra) {
     fs::create_directories(dir_ / out);
@@ -163,6 +178,25 @@ class BatchJobsProgramTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
   }
+  // What a reader finds in each certificate of the folder.
+  static std::map<std::string, std::string> Texts(const fs::path& folder) {
+    std::map<std::string, std::string> texts;
+    for (const std::string& file : Files(folder)) {
+      const auto r = test::RunCommand({"pdftotext", "-enc", "UTF-8", (folder / file).string(), "-"});
+      EXPECT_EQ(r.exit_code, 0) << file << "\n" << r.out;
+      texts[file] = r.out;
+    }
+    return texts;
+  }
+  // Each certificate holds the name its file is named after.
+  static void ExpectTheNamesOfTheFiles(const std::map<std::string, std::string>& texts) {
+    const std::string prefix = "Kestrolux Certificate - ";
+    for (const auto& [file, text] : texts) {
+      std::string name = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+      if (name.ends_with(")")) name.erase(name.rfind(" ("));
+      EXPECT_THAT(text, HasSubstr(name)) << file;
+    }
+  }
   static std::string Without(std::string text, const std::string& part) {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part)) text.erase(at, part.size());
     return text;
@@ -172,33 +206,49 @@ class BatchJobsProgramTest : public ::testing::Test {
 };
 
 TEST_F(BatchJobsProgramTest, SeveralJobsWriteWhatOneJobWrites) {
+  KX_REQUIRE_PROGRAM("pdftotext");
   const auto one = Batch("one", {"--jobs", "1"});
   const auto three = Batch("three", {"--jobs", "3"});
   ASSERT_EQ(one.exit_code, 0) << one.out;
   ASSERT_EQ(three.exit_code, 0) << three.out;
   EXPECT_EQ(Without(three.out, (dir_ / "three").string()), Without(one.out, (dir_ / "one").string()));
   EXPECT_THAT(one.out, HasSubstr("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"));
-  EXPECT_THAT(one.out, HasSubstr("7 certificates written to"));
-  EXPECT_EQ(Files(dir_ / "three"), Files(dir_ / "one"));
-  EXPECT_EQ(Files(dir_ / "one").size(), 7u);
+  EXPECT_THAT(one.out, HasSubstr("9 certificates written to"));
+  EXPECT_EQ(Files(dir_ / "one").size(), 9u);
+  // File by file, not only by name: a worker that wrote another line's name would show.
+  const auto texts = Texts(dir_ / "one");
+  EXPECT_EQ(Texts(dir_ / "three"), texts);
+  ExpectTheNamesOfTheFiles(texts);
+  ASSERT_EQ(texts.count("Kestrolux Certificate - ΣΟΦΊΑ ΔΉΜΟΥ.pdf"), 1u);
+  EXPECT_THAT(texts.at("Kestrolux Certificate - ΣΟΦΊΑ ΔΉΜΟΥ.pdf"), HasSubstr("ΣΟΦΊΑ ΔΉΜΟΥ"));
 }
 
 TEST_F(BatchJobsProgramTest, ShardsTogetherWriteTheWholeFileWithoutCollisions) {
+  KX_REQUIRE_PROGRAM("pdftotext");
   const auto whole = Batch("whole", {"--jobs", "1"});
   ASSERT_EQ(whole.exit_code, 0) << whole.out;
-  std::vector<std::string> summaries;
+  // The three shards at once, into one folder, as three machines would.
+  fs::create_directories(dir_ / "shards");
+  std::vector<std::future<test::CommandResult>> runs;
   for (const char* shard : {"0/3", "1/3", "2/3"}) {
-    const auto r = Batch("shards", {"--shard", shard, "--jobs", "2"});
-    ASSERT_EQ(r.exit_code, 0) << shard << "\n" << r.out;
+    runs.push_back(std::async(std::launch::async, [this, shard] {
+      return Batch("shards", {"--shard", shard, "--jobs", "2"});
+    }));
+  }
+  std::vector<std::string> summaries;
+  for (auto& run : runs) {
+    const auto r = run.get();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
     summaries.push_back(r.out);
   }
   EXPECT_EQ(Files(dir_ / "shards"), Files(dir_ / "whole"));
+  EXPECT_EQ(Texts(dir_ / "shards"), Texts(dir_ / "whole"));
   // Lines 1, 4, 7 are shard 1/3: line 7 is empty.
   EXPECT_THAT(summaries[1], HasSubstr("line 1: \"ADA\" -> Kestrolux Certificate - ADA.pdf"));
   EXPECT_THAT(summaries[1], HasSubstr("line 4: \"CARLA\""));
   EXPECT_THAT(summaries[1], HasSubstr("line 7: empty, skipped"));
   EXPECT_THAT(summaries[1], Not(HasSubstr("line 2:")));
-  EXPECT_THAT(summaries[1], HasSubstr("2 certificates written to"));
+  EXPECT_THAT(summaries[1], HasSubstr("3 certificates written to"));
   // Line 9 (shard 0/3) is the third ADA of the file, wherever it is written.
   EXPECT_THAT(summaries[0], HasSubstr("line 9: \"ADA\" -> Kestrolux Certificate - ADA (3).pdf"));
 }

@@ -263,7 +263,7 @@ TEST_F(CarefulProgramsTest, BatchTakesTheNextFreeNameAndSaysSo) {
   EXPECT_EQ(Listing(out).size(), 7u);
   EXPECT_TRUE(fs::exists(out / "Kestrolux Certificate - ANN (4).pdf"));
   EXPECT_EQ(ReadFile(out / "Kestrolux Certificate - ANN.pdf"), first_ann);
-  EXPECT_THAT(r.out, HasSubstr("2 written under a numbered name"));
+  EXPECT_THAT(r.out, HasSubstr("3 written under a numbered name"));
 
   r = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out --overwrite");
   ASSERT_EQ(r.exit_code, 0) << r.out;
