@@ -15,7 +15,6 @@
 #include <iostream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -36,7 +35,6 @@
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_dates.h"
 #include "certificate/month_names.h"
-#include "platform/bounded_input.h"
 #include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
 #include "pdf/part_files.h"
