@@ -2,7 +2,7 @@
 # certificate_bench.sh [BUILD_DIR]: the certificate command line as a whole process
 # against the floor of its work (bench/certificate_floor.cpp), side by side in one
 # hyperfine run, then a batch of 1,000 names (with --jobs 1 and --jobs 2 when the
-# program has --jobs; --jobs 1 once more into a tmpfs folder, where closing a file
+# program has --jobs; both once more into a tmpfs folder, where closing a file
 # waits for no disk), then 10,000 names with --jobs 2 once. Prints the times, the
 # ratios to the floor, the --jobs 2 throughput against --jobs 1, and peak RSS of
 # 1,000 against 10,000 names.
@@ -83,7 +83,8 @@ if grep -q -- '--jobs' <<<"$help_text"; then
   batch=(-n "batch --jobs 1" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 1"
          -n "batch --jobs 2" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 2")
   if [ -n "$shm" ]; then
-    batch+=(-n "batch --jobs 1, tmpfs" "$cli $token --names $work/names.txt --output-dir $shm/out --jobs 1")
+    batch+=(-n "batch --jobs 1, tmpfs" "$cli $token --names $work/names.txt --output-dir $shm/out --jobs 1"
+            -n "batch --jobs 2, tmpfs" "$cli $token --names $work/names.txt --output-dir $shm/out --jobs 2")
   fi
 fi
 load_batch=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -150,7 +151,10 @@ for r in batch:
     print(f'  {r["command"]:<33} {r["mean"]:6.2f} s, {per * 1e3:6.2f} ms per certificate   x{per / f_mean:.3f} of the floor, '
           f'CPU {cpu(r) / batch_names * 1e3:.2f} ms per certificate (x{cpu(r) / batch_names / cpu(floor):.3f})')
 if len(batch) >= 2 and jobs:
-    print(f'  --jobs 2 throughput: x{batch[0]["mean"] / batch[1]["mean"]:.2f} of --jobs 1')
+    print(f'  --jobs 2 throughput: x{batch[0]["mean"] / batch[1]["mean"]:.2f} of --jobs 1', end="")
+    if len(batch) == 4:
+        print(f'; into tmpfs x{batch[2]["mean"] / batch[3]["mean"]:.2f} (no disk flush to overlap)', end="")
+    print()
 label = "--jobs 2" if jobs else "one process"
 print(f"Peak RSS of the largest process ({label}): {batch_names} names {batch_rss / 1024:.1f} MiB", end="")
 if large_names > 0:
