@@ -1,6 +1,7 @@
 #include "pdf/encoded_picture_cache.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace kx::pdf {
@@ -29,7 +30,11 @@ void EncodedPictureCache::Store(EncodedPictureKey key, std::string_view jpeg) {
     bytes_ -= entries_.front().jpeg.size();
     entries_.pop_front();
   }
-  entries_.push_back(Entry{std::move(key), std::string(jpeg), std::nullopt});
+  try {
+    entries_.push_back(Entry{std::move(key), std::string(jpeg), std::nullopt});
+  } catch (const std::bad_alloc&) {
+    return;  // the image is written all the same; only the next one is not spared
+  }
   bytes_ += jpeg.size();
   ++stores_;
 }
