@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # certificate_bench.sh [BUILD_DIR]: the certificate command line as a whole process
 # against the floor of its work (bench/certificate_floor.cpp), side by side in one
-# hyperfine run, then a batch of 200 names (with --jobs 1 and --jobs 2 when the
-# program has --jobs). Prints the times, the ratios to the floor and peak RSS.
+# hyperfine run, then a batch of 1,000 names (with --jobs 1 and --jobs 2 when the
+# program has --jobs; both once more into a tmpfs folder, where closing a file
+# waits for no disk), then 10,000 names with --jobs 2 once. Prints the times, the
+# ratios to the floor, the --jobs 2 throughput against --jobs 1, and peak RSS of
+# 1,000 against 10,000 names.
 # In the same run: report-pdf on the documented example against the floor of its
 # picture (the same floor program given the example's picture and sizes), and for
 # reference fontconfig's own fc-match finding the example's font.
 #
 # The machine may be shared: only the ratios of one run mean much, and even they
 # move with the load. KX_BENCH_RUNS (default 30) and KX_BATCH_RUNS (default 3)
-# set the number of runs.
+# set the number of runs; KX_BATCH_NAMES (default 1000) and KX_LARGE_NAMES
+# (default 10000, 0 leaves that run out) the batch sizes.
 set -euo pipefail
 build=$(cd "${1:-$(dirname "$0")/../build}" && pwd)
 cli=$build/app/kestrolux-certificate-pdf
@@ -30,6 +34,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 runs=${KX_BENCH_RUNS:-30}
 batch_runs=${KX_BATCH_RUNS:-3}
+batch_names=${KX_BATCH_NAMES:-1000}
+large_names=${KX_LARGE_NAMES:-10000}
 
 # ---- one certificate ------------------------------------------------------------
 load_one=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -56,28 +62,68 @@ one_rss=$(peak_kib "$cli" "$token Ada Lovelace" -o "$work/one.pdf")
 report_floor_rss=$(peak_kib "$floor" "$work/report-floor.jpg" "$example/background.jpg" $example_sizes)
 report_rss=$(peak_kib "$report_pdf" "$example/hello.json" -o "$work/hello.pdf")
 
-# ---- a batch of 200 names ---------------------------------------------------------
-python3 -c 'import sys
-for i in range(200): print(f"Recipient Number {i + 1:03d}")' >"$work/names.txt"
+# ---- a batch of 1,000 names, then 10,000 ---------------------------------------------
+names_file() {  # names_file COUNT FILE
+  python3 -c 'import sys
+for i in range(int(sys.argv[1])): print(f"Recipient Number {i + 1:05d}")' "$1" >"$2"
+}
+names_file "$batch_names" "$work/names.txt"
+# A tmpfs folder, where the file system's flush of each certificate costs no disk wait.
+shm=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  shm=$(mktemp -d /dev/shm/kx-bench.XXXXXX)
+  trap 'rm -rf "$work" "$shm"' EXIT
+fi
 batch=(-n "batch" "$cli $token --names $work/names.txt --output-dir $work/out")
+jobs=0
 # Read whole first: grep -q leaving early would break the pipe under pipefail.
 help_text=$("$cli" --help 2>/dev/null || true)
 if grep -q -- '--jobs' <<<"$help_text"; then
+  jobs=1
   batch=(-n "batch --jobs 1" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 1"
          -n "batch --jobs 2" "$cli $token --names $work/names.txt --output-dir $work/out --jobs 2")
+  if [ -n "$shm" ]; then
+    batch+=(-n "batch --jobs 1, tmpfs" "$cli $token --names $work/names.txt --output-dir $shm/out --jobs 1"
+            -n "batch --jobs 2, tmpfs" "$cli $token --names $work/names.txt --output-dir $shm/out --jobs 2")
+  fi
 fi
 load_batch=$(cut -d' ' -f1-3 /proc/loadavg)
-hyperfine -N --style basic --runs "$batch_runs" --prepare "sh -c 'rm -rf $work/out && mkdir $work/out'" \
+hyperfine -N --style basic --runs "$batch_runs" \
+  --prepare "sh -c 'rm -rf $work/out ${shm:+$shm/out} && mkdir $work/out ${shm:+$shm/out}'" \
   --export-json "$work/batch.json" "${batch[@]}" >&2
-batch_rss=$(peak_kib sh -c "rm -rf $work/out && mkdir $work/out && exec ${batch[2]}")
+
+wall_kib() {  # one run: wall seconds and peak resident set in KiB of the largest process
+  /usr/bin/time -f '%e %M' -o "$work/rss" "$@" >/dev/null 2>&1
+  tail -n 1 "$work/rss"
+}
+fresh_out() { rm -rf "$work/out" && mkdir "$work/out"; }
+jobs_arg=()
+[ "$jobs" = 1 ] && jobs_arg=(--jobs 2)
+fresh_out
+read -r _ batch_rss < <(wall_kib "$cli" "$token" --names "$work/names.txt" --output-dir "$work/out" "${jobs_arg[@]}")
+large_wall=0 large_rss=0
+if [ "$large_names" -gt 0 ]; then
+  names_file "$large_names" "$work/large.txt"
+  fresh_out
+  load_large=$(cut -d' ' -f1-3 /proc/loadavg)
+  read -r large_wall large_rss < <(wall_kib "$cli" "$token" --names "$work/large.txt" --output-dir "$work/out" \
+                                   "${jobs_arg[@]}")
+  written=$(find "$work/out" -name '*.pdf' | wc -l)
+  [ "$written" -eq "$large_names" ] || echo "certificate_bench.sh: $written of $large_names written" >&2
+  rm -rf "$work/out"
+fi
 
 # ---- the figures --------------------------------------------------------------------
-echo "Load average (1, 5, 15 min) at the start of the single runs: $load_one; of the batch: $load_batch; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 - "$work/one.json" "$work/batch.json" "$floor_rss" "$one_rss" "$batch_rss" "$report_floor_rss" "$report_rss" <<'PY'
+echo "Load average (1, 5, 15 min) at the start of the single runs: $load_one; of the batch: $load_batch;" \
+     "of the large batch: ${load_large:-not run}; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$work/one.json" "$work/batch.json" "$floor_rss" "$one_rss" "$batch_rss" "$report_floor_rss" "$report_rss" \
+  "$batch_names" "$large_names" "$large_wall" "$large_rss" "$jobs" <<'PY'
 import json, sys
 one = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 batch = json.load(open(sys.argv[2]))["results"]
 floor_rss, one_rss, batch_rss, report_floor_rss, report_rss = (int(v) for v in sys.argv[3:8])
+batch_names, large_names = int(sys.argv[8]), int(sys.argv[9])
+large_wall, large_rss, jobs = float(sys.argv[10]), int(sys.argv[11]), sys.argv[12] == "1"
 floor = one["floor"]
 f_mean, f_med = floor["mean"], floor["median"]
 def ms(r): return f'{r["mean"] * 1e3:7.1f} ms mean, {r["median"] * 1e3:7.1f} ms median (sd {r["stddev"] * 1e3:.1f})'
@@ -97,14 +143,24 @@ fc = one["fc-match"]
 print(f'  fc-match Arial:bold (reference)   {ms(fc)}, CPU {cpu(fc) * 1e3:.1f} ms   '
       f'x{fc["mean"] / rf["mean"]:.2f} of the report-pdf floor: fontconfig\'s start and one match, which any text needs')
 print("  (on a busy machine wall time is mostly waiting for a core; the CPU ratio shows the work)")
-print(f"Peak RSS (highest of 5): floor {floor_rss / 1024:.1f} MiB, certificate {one_rss / 1024:.1f} MiB, "
-      f"200-name batch ({batch[0]['command']}) {batch_rss / 1024:.1f} MiB; report-pdf floor {report_floor_rss / 1024:.1f} MiB, "
-      f"report-pdf {report_rss / 1024:.1f} MiB")
-print("Batch of 200 names:")
+print(f"Peak RSS (highest of 5): floor {floor_rss / 1024:.1f} MiB, certificate {one_rss / 1024:.1f} MiB; "
+      f"report-pdf floor {report_floor_rss / 1024:.1f} MiB, report-pdf {report_rss / 1024:.1f} MiB")
+print(f"Batch of {batch_names} names (ratios to the floor of the single runs above):")
 for r in batch:
-    per = r["mean"] / 200
-    print(f'  {r["command"]:<33} {r["mean"]:6.2f} s, {per * 1e3:6.1f} ms per certificate   x{per / f_mean:.2f} of the floor, '
-          f'CPU {cpu(r) / 200 * 1e3:.1f} ms per certificate (x{cpu(r) / 200 / cpu(floor):.2f})')
-if len(batch) == 2:
-    print(f'  --jobs 2 throughput: x{batch[0]["mean"] / batch[1]["mean"]:.2f} of --jobs 1')
+    per = r["mean"] / batch_names
+    print(f'  {r["command"]:<33} {r["mean"]:6.2f} s, {per * 1e3:6.2f} ms per certificate   x{per / f_mean:.3f} of the floor, '
+          f'CPU {cpu(r) / batch_names * 1e3:.2f} ms per certificate (x{cpu(r) / batch_names / cpu(floor):.3f})')
+if len(batch) >= 2 and jobs:
+    print(f'  --jobs 2 throughput: x{batch[0]["mean"] / batch[1]["mean"]:.2f} of --jobs 1', end="")
+    if len(batch) == 4:
+        print(f'; into tmpfs x{batch[2]["mean"] / batch[3]["mean"]:.2f} (no disk flush to overlap)', end="")
+    print()
+label = "--jobs 2" if jobs else "one process"
+print(f"Peak RSS of the largest process ({label}): {batch_names} names {batch_rss / 1024:.1f} MiB", end="")
+if large_names > 0:
+    print(f", {large_names} names {large_rss / 1024:.1f} MiB (x{large_rss / batch_rss:.2f})")
+    print(f"{large_names} names ({label}, one run): {large_wall:.1f} s wall, "
+          f"{large_wall / large_names * 1e3:.2f} ms per certificate")
+else:
+    print()
 PY

@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "pdf/box_texts.h"
 #include "pdf/document_writer.h"
@@ -201,14 +202,36 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   const double offset_x = static_cast<double>(shift_x - Nearest((Real(view.abs_left) - ox) * scale));
   const double offset_y = static_cast<double>(-Nearest((Real(view.abs_top) - oy) * scale));
 
-  RenderJpeg(painter, view, width, height, scale, offset_x, offset_y, is_bar_code ? kBarCodeQuality : kPictureQuality);
-  const std::string_view jpeg = jpeg_.view();
+  const int quality = is_bar_code ? kBarCodeQuality : kPictureQuality;
+  // The painter's key covers the view; the bitmap's size, scale, offsets and the
+  // quality cover what this export makes of it.
+  std::optional<EncodedPictureKey> key;
+  if (picture_cache_ && painter) {
+    if (std::optional<report::PaintKey> view_key = painter->KeyOf(view)) {
+      key = EncodedPictureKey{std::move(*view_key), width, height, double(scale), offset_x, offset_y, quality};
+    }
+  }
+  EncodedPictureCache::Entry* cached = key ? picture_cache_->Find(*key) : nullptr;
+  std::string_view jpeg;
+  if (cached) {
+    jpeg = cached->jpeg;
+    if (!cached->digest) cached->digest = security::Md5Of(jpeg);
+  } else {
+    RenderJpeg(painter, view, width, height, scale, offset_x, offset_y, quality);
+    jpeg = jpeg_.view();
+    if (key) picture_cache_->Store(std::move(*key), jpeg);
+  }
   // Only an image of the same length can be the same image: most images need their
   // fingerprint only for those that come after them, and get it on another thread.
   const bool may_repeat = std::any_of(xobjects_.begin(), xobjects_.end(),
                                       [&](const PdfXObject& x) { return x.length == jpeg.size(); });
   security::Md5Digest digest{};
-  if (may_repeat) digest = security::Md5Of(jpeg);
+  if (cached) {
+    digest = *cached->digest;
+  } else if (may_repeat) {
+    digest = security::Md5Of(jpeg);
+  }
+  const bool digest_known = cached || may_repeat;
   auto found = std::find_if(xobjects_.begin(), xobjects_.end(),
                             [&](const PdfXObject& x) { return x.length == jpeg.size() && x.hash == digest; });
   std::uint32_t k;
@@ -224,14 +247,14 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
     const std::uint32_t n = sink.WriteStreamObject(dictionary, jpeg, StreamEnd::kLineEnd);
     xobjects_.push_back(PdfXObject{n, digest, jpeg.size()});
     pending_index_ = xobjects_.size() - 1;
-    if (!may_repeat && encode_on_second_thread_) {
+    if (!digest_known && encode_on_second_thread_) {
       try {
         pending_hash_ = std::async(std::launch::async, [jpeg] { return security::Md5Of(jpeg); });
       } catch (const std::system_error&) {
         // No thread to be had: the fingerprint is taken here.
       }
     }
-    if (!may_repeat && !pending_hash_.valid()) xobjects_.back().hash = security::Md5Of(jpeg);
+    if (!digest_known && !pending_hash_.valid()) xobjects_.back().hash = security::Md5Of(jpeg);
   }
   if (!pending_hash_.valid()) jpeg_.Trim(kKeptJpegBytes);  // else once the fingerprint is settled
 

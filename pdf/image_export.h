@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/encoded_picture_cache.h"
 #include "pdf/jpeg_encoder.h"
 #include "pdf/object_sink.h"
 #include "pdf/page_context.h"
@@ -70,6 +71,12 @@ class ImageExporter {
   void set_encode_on_second_thread(bool on) { encode_on_second_thread_ = on; }
   bool encode_on_second_thread() const { return encode_on_second_thread_; }
 
+  // Images of views the painter gives a key for are taken from `cache` when there,
+  // else painted, encoded and kept there. The caller keeps the cache alive; none
+  // (the default) paints every image.
+  void set_picture_cache(EncodedPictureCache* cache) { picture_cache_ = cache; }
+  EncodedPictureCache* picture_cache() const { return picture_cache_; }
+
   const std::vector<PdfXObject>& xobjects() const { return xobjects_; }
   const std::vector<std::uint32_t>& used_xobjects() const { return used_xobjects_; }
 
@@ -88,6 +95,7 @@ class ImageExporter {
   std::vector<PdfXObject> xobjects_;  // kept across exports: numbering continues
   std::vector<std::uint32_t> used_xobjects_;
   int band_rows_ = kDefaultBandRows;
+  EncodedPictureCache* picture_cache_ = nullptr;
   bool encode_on_second_thread_ = EncodeOnSecondThreadByDefault();
   // Reused from one image to the next (see kDefaultBandRows).
   std::unique_ptr<std::uint8_t[]> band_;

@@ -3,7 +3,10 @@
 // the painting layer implements this on top of its canvas.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "report/report_object.h"
@@ -29,6 +32,15 @@ class ViewPaintError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Everything a painter reads from a view to paint it: two views with equal keys,
+// drawn at the same size, scale and offsets, come out as the same pixels. Data the
+// text names by address is held by `hold`, so that the address cannot be reused for
+// other data while the key is kept.
+struct PaintKey {
+  std::string text;
+  std::shared_ptr<const void> hold;
+};
+
 class ViewPainter {
  public:
   virtual ~ViewPainter() = default;
@@ -40,6 +52,10 @@ class ViewPainter {
   // abs_left * scale_x + offset_x, abs_top * scale_y + offset_y.
   virtual void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
                     double offset_y) = 0;
+  // The view's key when its pixels depend on nothing else, so that an exporter may
+  // reuse what it made of an earlier painting; none (the default) when the view must
+  // be painted every time.
+  virtual std::optional<PaintKey> KeyOf(const View& /*view*/) const { return std::nullopt; }
 };
 
 }  // namespace kx::report

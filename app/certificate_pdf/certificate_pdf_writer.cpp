@@ -3,6 +3,8 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <ostream>
+#include <streambuf>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +16,17 @@
 #include "report/report_exporter.h"
 
 namespace kx::app {
+
+namespace {
+
+// Takes every byte and keeps none.
+class DiscardBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char_type*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
 
 CertificatePdfWriter::CertificatePdfWriter() : CertificatePdfWriter(certificate::LoadCertificateTemplate()) {}
 
@@ -40,18 +53,27 @@ void CertificatePdfWriter::CheckPages(const certificate::CalendarDate& today,
 
 std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                                         const certificate::MonthNames& months, const std::string& path) {
-  return Export(recipient_name, today, months, path, nullptr, nullptr);
+  return Export(recipient_name, today, months, path, nullptr, nullptr, nullptr);
 }
 
 std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                                         const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
                                         std::string* written) {
-  return Export(recipient_name, today, months, {}, &new_file, written);
+  return Export(recipient_name, today, months, {}, &new_file, written, nullptr);
+}
+
+std::string CertificatePdfWriter::WarmPictureCache(const certificate::CalendarDate& today,
+                                                   const certificate::MonthNames& months) {
+  // The document's bytes are not wanted.
+  DiscardBuffer discard;
+  std::ostream nowhere(&discard);
+  return Export(u"A", today, months, {}, nullptr, nullptr, &nowhere);
 }
 
 std::string CertificatePdfWriter::Export(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                                          const certificate::MonthNames& months, const std::string& path,
-                                         const pdf::NewFileNames* new_file, std::string* written) {
+                                         const pdf::NewFileNames* new_file, std::string* written,
+                                         std::ostream* stream) {
   report::Report& report = *template_.report;
   try {
     certificate::FillCertificate(report, recipient_name, today, months);
@@ -62,10 +84,15 @@ std::string CertificatePdfWriter::Export(std::u16string_view recipient_name, con
     certificate::ApplyStoredSettings(exporter);
     exporter.settings() = settings_;
     exporter.painter = &painter_;
+    exporter.images().set_picture_cache(&picture_cache_);
+    if (new_guid_text) exporter.new_guid_text = new_guid_text;
+    if (clock) exporter.clock = clock;
     // The settings above already are what the dialogs would have confirmed.
     exporter.filter().show_dialog = false;
     exporter.filter().show_progress = false;
-    if (new_file) {
+    if (stream) {
+      exporter.filter().stream = stream;
+    } else if (new_file) {
       exporter.new_file = *new_file;
     } else if (path == "-") {
       exporter.filter().stream = &std::cout;

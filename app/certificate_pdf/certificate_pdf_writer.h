@@ -3,6 +3,9 @@
 // prepared as the save command does it, exported through a PDF export component with the
 // stored settings of PDFExport1 and the options the user gave.
 
+#include <ctime>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +13,7 @@
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_template.h"
 #include "certificate/month_names.h"
+#include "pdf/encoded_picture_cache.h"
 #include "pdf/part_files.h"
 #include "pdf/pdf_export_settings.h"
 #include "report/raster/raster_view_painter.h"
@@ -50,12 +54,28 @@ class CertificatePdfWriter {
                     const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
                     std::string* written);
 
+  // Writes one certificate nowhere, so that the page bitmap every certificate shares is
+  // painted and encoded now: worker processes forked afterwards inherit it. Returns
+  // what Write returns; a failure here is one the certificates meet again.
+  std::string WarmPictureCache(const certificate::CalendarDate& today, const certificate::MonthNames& months);
+
+  // The page bitmap's JPEG, kept for every certificate this writer writes: the
+  // names and dates are text, the picture is the same for all.
+  const pdf::EncodedPictureCache& picture_cache() const { return picture_cache_; }
+
+  // Where the document identifier and the clock come from (none: the export's own);
+  // tests make them fixed.
+  std::function<std::string()> new_guid_text;
+  std::function<std::time_t()> clock;
+
  private:
   certificate::CertificateTemplate template_;
   report::raster::RasterViewPainter painter_;
+  pdf::EncodedPictureCache picture_cache_;
+  // To a stream when one is given, else as a new file, else to `path` ("-": standard output).
   std::string Export(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                      const certificate::MonthNames& months, const std::string& path,
-                     const pdf::NewFileNames* new_file, std::string* written);
+                     const pdf::NewFileNames* new_file, std::string* written, std::ostream* stream);
 
   pdf::PdfExportSettings settings_;
   std::string page_numbers_;

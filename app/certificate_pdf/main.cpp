@@ -182,6 +182,7 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
   const kx::certificate::CalendarDate today = kx::certificate::Today();
   const kx::certificate::MonthNames months = kx::certificate::SystemMonthNames();
   writer.CheckPages(today, months);
+  writer.WarmPictureCache(today, months);  // before RunBatchJobs forks: the workers share the picture
   kx::app::UniqueFileNames file_names;
   const kx::app::Shard shard = options.shard;
   size_t total = 0;

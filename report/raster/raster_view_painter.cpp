@@ -1,7 +1,9 @@
 #include "report/raster/raster_view_painter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -60,6 +62,16 @@ void FillAround(RgbBitmap& canvas, const PixelRect& box, const PixelRect& hole, 
   FillRect(canvas, {box.left, hole.bottom, box.right, box.bottom}, color);
 }
 
+// Exact: two values give the same text only when they are the same bits.
+void AddToKey(std::string& key, double value) {
+  key += std::to_string(std::bit_cast<std::uint64_t>(value));
+  key += ' ';
+}
+void AddToKey(std::string& key, std::uint64_t value) {
+  key += std::to_string(value);
+  key += ' ';
+}
+
 std::string SizeText(PixelSize size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
 
 }  // namespace
@@ -90,6 +102,29 @@ bool RasterViewPainter::CanPaint(const View& view) const {
     checked_jpeg_ = !JpegPictureSize(*bytes).empty() && !IsTruncatedJpeg(*bytes);
   }
   return checked_jpeg_;
+}
+
+std::optional<PaintKey> RasterViewPainter::KeyOf(const View& view) const {
+  if (!CanPaint(view)) return std::nullopt;
+  const auto& picture = static_cast<const PictureView&>(view);
+  PaintKey key;
+  key.text = "raster " + view.ClassName() + " ";
+  for (double v : {view.abs_left, view.abs_top, view.width, view.height}) AddToKey(key.text, v);
+  AddToKey(key.text, std::uint64_t(view.color));
+  AddToKey(key.text, std::uint64_t(view.brush_style));
+  for (bool flag : {picture.stretched, picture.keep_aspect_ratio, picture.center, picture.high_quality,
+                    picture.transparent}) {
+    AddToKey(key.text, std::uint64_t(flag));
+  }
+  AddToKey(key.text, std::uint64_t(picture.transparent_color));
+  if (picture.picture && !picture.picture->empty()) {
+    AddToKey(key.text, std::uint64_t(reinterpret_cast<std::uintptr_t>(picture.picture.get())));
+    AddToKey(key.text, std::uint64_t(picture.picture->size()));
+    key.hold = picture.picture;
+  } else {
+    key.text += "none";
+  }
+  return key;
 }
 
 void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,

@@ -28,6 +28,11 @@ class RasterViewPainter : public ViewPainter {
   void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
             double offset_y) override;
 
+  // For a view CanPaint takes: its class, box, fill, picture fit and the picture's
+  // bytes (by identity, held). Draw reads nothing else, frame included, as CanPaint
+  // allows only frames it does not paint.
+  std::optional<PaintKey> KeyOf(const View& view) const override;
+
   std::size_t decodes() const { return decodes_; }  // how often picture bytes were decoded
 
  private:
