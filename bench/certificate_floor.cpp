@@ -63,39 +63,11 @@ void ErrorExit(j_common_ptr info) {
   std::longjmp(jump, 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2 && argc != 7) {
-    std::fprintf(stderr,
-                 "usage: kx-certificate-floor OUT.jpg [PICTURE.jpg PAGE_W PAGE_H DRAWN_W DRAWN_H]\n");
-    return 2;
-  }
-  const unsigned char* picture = kx_floor_artwork;
-  std::size_t picture_size = static_cast<std::size_t>(kx_floor_artwork_end - kx_floor_artwork);
-  int page_width = kPageWidth, page_height = kPageHeight, want_width = kDrawnWidth, want_height = kDrawnHeight;
-  std::vector<unsigned char> file;
-  if (argc == 7) {
-    page_width = Side(argv[3]);
-    page_height = Side(argv[4]);
-    want_width = Side(argv[5]);
-    want_height = Side(argv[6]);
-    if (!page_width || !page_height || !want_width || !want_height) {
-      std::fprintf(stderr, "kx-certificate-floor: the sizes must be whole numbers from 1 to %d\n", kLargestSide);
-      return 2;
-    }
-    if (!ReadFile(argv[2], file)) {
-      std::perror(argv[2]);
-      return 1;
-    }
-    picture = file.data();
-    picture_size = file.size();
-  }
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out) {
-    std::perror(argv[1]);
-    return 1;
-  }
+// Apart from main, so that no object main builds lives in the frame longjmp returns to
+// (GCC warns that such objects may be clobbered).
+bool Transcode(const unsigned char* picture, std::size_t picture_size, int page_width, int page_height,
+               int want_width, int want_height, std::FILE* out, std::vector<unsigned char>& row,
+               std::vector<unsigned char>& picture_row) {
   jpeg_decompress_struct in{};
   jpeg_compress_struct enc{};
   jpeg_error_mgr in_error{}, enc_error{};
@@ -103,9 +75,7 @@ int main(int argc, char** argv) {
   enc.err = jpeg_std_error(&enc_error);
   in_error.error_exit = &ErrorExit;
   enc_error.error_exit = &ErrorExit;
-  std::vector<unsigned char> row(std::size_t(page_width) * 3);
-  std::vector<unsigned char> picture_row;
-  if (setjmp(jump) != 0) return 1;
+  if (setjmp(jump) != 0) return false;
 
   jpeg_create_decompress(&in);
   jpeg_mem_src(&in, picture, static_cast<unsigned long>(picture_size));
@@ -139,5 +109,46 @@ int main(int argc, char** argv) {
   jpeg_abort_decompress(&in);
   jpeg_destroy_compress(&enc);
   jpeg_destroy_decompress(&in);
-  return std::fclose(out) == 0 ? 0 : 1;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 7) {
+    std::fprintf(stderr,
+                 "usage: kx-certificate-floor OUT.jpg [PICTURE.jpg PAGE_W PAGE_H DRAWN_W DRAWN_H]\n");
+    return 2;
+  }
+  const unsigned char* picture = kx_floor_artwork;
+  std::size_t picture_size = static_cast<std::size_t>(kx_floor_artwork_end - kx_floor_artwork);
+  int page_width = kPageWidth, page_height = kPageHeight, want_width = kDrawnWidth, want_height = kDrawnHeight;
+  std::vector<unsigned char> file;
+  if (argc == 7) {
+    page_width = Side(argv[3]);
+    page_height = Side(argv[4]);
+    want_width = Side(argv[5]);
+    want_height = Side(argv[6]);
+    if (!page_width || !page_height || !want_width || !want_height) {
+      std::fprintf(stderr, "kx-certificate-floor: the sizes must be whole numbers from 1 to %d\n", kLargestSide);
+      return 2;
+    }
+    if (!ReadFile(argv[2], file)) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    picture = file.data();
+    picture_size = file.size();
+  }
+  std::FILE* out = std::fopen(argv[1], "wb");
+  if (!out) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::vector<unsigned char> row(std::size_t(page_width) * 3);
+  std::vector<unsigned char> picture_row;
+  const bool done = Transcode(picture, picture_size, page_width, page_height, want_width, want_height, out, row,
+                              picture_row);
+  if (std::fclose(out) != 0) return 1;
+  return done ? 0 : 1;
 }

@@ -16,8 +16,17 @@ class ReportError : public std::runtime_error {
 // Text that should have been a whole number ("'abc' is not a valid integer value").
 class ConversionError : public ReportError {
  public:
-  explicit ConversionError(const std::string& text)
-      : ReportError("'" + platform::CutForMessage(text) + "' is not a valid integer value") {}
+  explicit ConversionError(const std::string& text) : ReportError(Message(text)) {}
+
+ private:
+  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict inside std::string for
+  // "literal" + std::string&& (GCC bug 105329).
+  static std::string Message(const std::string& text) {
+    std::string message = "'";
+    message += platform::CutForMessage(text);
+    message += "' is not a valid integer value";
+    return message;
+  }
 };
 
 // A report file that cannot be read or makes no sense.

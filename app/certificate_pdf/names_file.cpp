@@ -66,7 +66,12 @@ std::vector<std::string> FromUtf8(std::string_view text, const std::string& path
                              n + 1);
       }
       std::string shown;
-      for (std::int32_t k = start; k < i; ++k) shown += (k > start ? " " : "") + Hex(bytes[k], 2);
+      // Appended piece by piece: GCC 12 at -O3 flags "literal" + std::string&& falsely
+      // (-Wrestrict, bug 105329).
+      for (std::int32_t k = start; k < i; ++k) {
+        if (k > start) shown += ' ';
+        shown += Hex(bytes[k], 2);
+      }
       throw NamesFileError(FileNamed(path) + " is not valid UTF-8 on " + where + ": " + shown + "); save it as UTF-8",
                            n + 1);
     }

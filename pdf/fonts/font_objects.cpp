@@ -61,7 +61,9 @@ std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
   text += std::to_string(mapped) + " beginbfchar\r\n";
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (unicode[i].empty()) continue;
-    text += "<" + Hex4(glyphs[i]) + "> <";
+    text += '<';
+    text += Hex4(glyphs[i]);
+    text += "> <";
     for (char16_t unit : unicode[i]) text += Hex4(unit);
     text += ">\r\n";
   }

@@ -147,7 +147,11 @@ TEST(IniReader, ReadsWhatQSettingsWrites) {
   TempDir dir;
   int serial = 0;
   for (const QString& value : values) {
-    const QString path = QString::fromStdString((dir / ("w" + std::to_string(++serial) + ".ini")).string());
+    // Appended rather than "w" + std::string&&, which GCC 12 at -O3 flags falsely (-Wrestrict, bug 105329).
+    std::string file_name = "w";
+    file_name += std::to_string(++serial);
+    file_name += ".ini";
+    const QString path = QString::fromStdString((dir / file_name).string());
     {
       QSettings settings(path, QSettings::IniFormat);
       settings.setValue(QStringLiteral("other"), 1);
