@@ -358,6 +358,11 @@ std::shared_ptr<FontFace> FontFace::Open(const FontRequest& request) {
   return face;
 }
 
+bool FontFace::IsOpen(const FontRequest& request) {
+  std::lock_guard<std::mutex> lock(FontMutex());
+  return Cache().count(CacheKey{request.family, request.bold, request.italic}) != 0;
+}
+
 std::shared_ptr<FontFace> FontFace::OpenFile(const FontRequest& request, const std::string& path,
                                              int face_index) {
   std::lock_guard<std::mutex> lock(FontMutex());

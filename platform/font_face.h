@@ -76,6 +76,8 @@ class FontFace : public std::enable_shared_from_this<FontFace> {
   // the process; the cache is guarded by a mutex. Throws FontError when the
   // matched file cannot be read as a font or no metrics can be had.
   static std::shared_ptr<FontFace> Open(const FontRequest& request);
+  // Whether Open has `request` in its cache already (it would open nothing).
+  static bool IsOpen(const FontRequest& request);
 
   // Opens the face at `face_index` of the file at `path` for `request`,
   // bypassing fontconfig and the cache. Throws FontError as Open.

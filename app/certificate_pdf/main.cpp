@@ -383,6 +383,8 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   kx::app::AddPdfExportOptions(app, options.pdf, kx::app::CertificatePdfWriter::DialogStartSettings(*loaded.report));
+  // A viewer window for every name of a batch is never what is meant.
+  app.get_option("--open")->excludes(names);
 
   return kx::app::ParseAndRun(app, argc, argv, [&] {
     if (!shard_text.empty()) options.shard = *kx::app::ParseShard(shard_text, nullptr);

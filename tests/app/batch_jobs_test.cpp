@@ -5,7 +5,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -152,7 +154,29 @@ TEST(WorkerLoopTest, AWorkerThatDiesFailsItsTaskOnly) {
   }
 }
 
-TEST(WorkerLoopTest, AvailableCoresIsAtLeastOne) { EXPECT_GE(AvailableCores(), 1); }
+// The cores this process may run on, not those of the machine: a batch confined with
+// taskset or a container's CPU set starts no more workers than it has cores.
+TEST(WorkerLoopTest, AvailableCoresAreThoseTheProcessMayUse) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(AvailableCores(), CPU_COUNT(&allowed));
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(2);
+    _exit(AvailableCores() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a process confined to one core counted more";
+}
 
 // ---- the program ----------------------------------------------------------------
 
@@ -160,7 +184,7 @@ class BatchJobsProgramTest : public ::testing::Test {
  protected:
   static std::string Cli() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
   void SetUp() override {
-    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
     token_ = platform::Utf16ToUtf8(BuiltInLaunchToken());
     // Duplicates on lines of different shards, empty lines in both, several scripts.
     test::WriteFile(dir_ / "names.txt", "ada\nЖанна\n\ncarla\nada\nЖанна\n\nΣοφία Δήμου\nada\nسارة\n李小龍\n");

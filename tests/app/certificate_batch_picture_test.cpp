@@ -118,7 +118,7 @@ TEST(BatchPictureProgramTest, BatchesWriteTheFilesOfSingleRuns) {
   KX_REQUIRE_PROGRAM("pdfimages");
   KX_REQUIRE_PROGRAM("pdftotext");
   const std::string cli = std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf";
-  ASSERT_TRUE(fs::exists(cli)) << "build kestrolux-certificate-pdf first";
+  ASSERT_TRUE(fs::exists(cli)) << cli << " is built with the tests";
   test::TempDir dir;
   const std::string token = platform::Utf16ToUtf8(BuiltInLaunchToken());
   std::string names;

@@ -30,7 +30,7 @@ struct PositionCase {
 class GlyphPositionsTest : public ::testing::TestWithParam<PositionCase> {
  protected:
   void SetUp() override {
-    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
     for (const char* tool : {"mutool", "hb-shape", "fc-list", "fc-match"}) {
       ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is not installed";
     }

@@ -110,7 +110,7 @@ struct LongName {
 class CertificateLongNamesTest : public ::testing::TestWithParam<LongName> {
  protected:
   void SetUp() override {
-    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
     for (const char* tool : {"pdftotext", "mutool"}) {
       ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is not installed";
     }

@@ -64,7 +64,7 @@ std::string FirstLine(const std::string& text) {
 class CertificateNamesTest : public ::testing::TestWithParam<std::tuple<NameCase, bool>> {
  protected:
   void SetUp() override {
-    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
     for (const char* tool : {"pdftotext", "pdffonts", "qpdf", "mutool"}) {
       // A missing reader must not let the case pass.
       ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is not installed";
@@ -170,7 +170,7 @@ std::string WithoutSpaces(std::string text) {
 class CertificateLocaleNamesTest : public ::testing::TestWithParam<LocaleNameCase> {
  protected:
   void SetUp() override {
-    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
     for (const char* tool : {"pdftotext", "pdffonts", "mutool"}) {
       ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is not installed";
     }

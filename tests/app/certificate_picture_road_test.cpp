@@ -80,7 +80,7 @@ TEST(CertificatePictureRoadTest, TheCommandLineWritesTheImageOfTheQPainterRoad) 
 TEST(CertificatePictureRoadTest, TheCommandLineLoadsNoQtGui) {
   TempDir dir;
   const std::string cli = std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf";
-  if (!fs::exists(cli)) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+  ASSERT_TRUE(fs::exists(cli)) << cli << " is built with the tests";
   const std::string token = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken());
   // The dynamic loader lists every library it opens, dlopen()ed ones too.
   const auto r = RunCommand({"env", "LD_DEBUG=files", "LC_ALL=", "LANG=en_US.UTF-8", cli, token + " Ada Lovelace",

@@ -46,7 +46,7 @@ std::string TodayGrantLine(const char* locale_name) {
 class CertificateProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Gui()) || !fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate(-pdf) first";
+    ASSERT_TRUE(fs::exists(Gui()) && fs::exists(Cli())) << "the programs are built with the tests";
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ / "config");
@@ -295,7 +295,7 @@ TEST_F(CertificateProgramsTest, HelpDocumentsBothForms) {
 // its header, a line break, the reason naming the file; exit status 1, nothing written.
 TEST_F(CertificateProgramsTest, CreationErrorsCarryTheEngineHeader) {
   const std::string report_pdf = std::string(KX_BINARY_DIR) + "/app/report-pdf";
-  if (!fs::exists(report_pdf)) GTEST_SKIP() << "build report-pdf first";
+  ASSERT_TRUE(fs::exists(report_pdf)) << report_pdf << " is built with the tests";
   const fs::path out = dir_ / "no such folder" / "out.pdf";
   const std::string sample = kx::test::Fixture("report/vector_sample.json").string();
   const struct {
@@ -316,7 +316,7 @@ TEST_F(CertificateProgramsTest, CreationErrorsCarryTheEngineHeader) {
 // report-pdf the export component's own but for the fonts, which it embeds.
 TEST_F(CertificateProgramsTest, HelpShowsTheDefaultsReallyInForce) {
   const std::string report_pdf = std::string(KX_BINARY_DIR) + "/app/report-pdf";
-  if (!fs::exists(report_pdf)) GTEST_SKIP() << "build report-pdf first";
+  ASSERT_TRUE(fs::exists(report_pdf)) << report_pdf << " is built with the tests";
   kx::test::EnsureQApplication();
   auto template_ = kx::certificate::LoadCertificateTemplate();
   const kx::pdf::PdfExportSettings certificate = kx::app::CertificatePdfWriter::DialogStartSettings(*template_.report);

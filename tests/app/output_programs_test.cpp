@@ -80,7 +80,7 @@ std::vector<std::string> Offscreen(std::vector<std::string> argv) {
 class OutputProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(ReportPdf()) || !fs::exists(CertificatePdf())) GTEST_SKIP() << "build the programs first";
+    ASSERT_TRUE(fs::exists(ReportPdf()) && fs::exists(CertificatePdf())) << "the programs are built with the tests";
     KX_REQUIRE_PROGRAM("qpdf");
   }
   void ExpectQpdfAccepts(const fs::path& pdf) {

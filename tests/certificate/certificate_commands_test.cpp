@@ -217,7 +217,7 @@ std::string WithoutDatesAndIdentifier(std::string bytes) {
 
 TEST_F(CertificateCommandsTest, CommandLineWritesTheSameDocumentAsTheSaveCommand) {
   const std::string cli = std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf";
-  if (!fs::exists(cli)) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+  ASSERT_TRUE(fs::exists(cli)) << cli << " is built with the tests";
   CertificateCommands commands(nullptr);
   const fs::path saved = dir_ / "saved.pdf";
   ConfirmDialogs(commands, saved);

@@ -9,9 +9,12 @@ namespace {
 
 TEST(FontPrefetchTest, OpensEveryFaceOnItsThreadAndFillsTheCache) {
   const std::vector<FontRequest> requests = {{u"Arial", false, false}, {u"Arial", true, false}};
+  for (const FontRequest& request : requests) ASSERT_FALSE(FontFace::IsOpen(request));
   FontPrefetch prefetch(requests);
   prefetch.Wait();
   EXPECT_EQ(prefetch.opened(), requests.size());
+  // Put there by the thread, before anyone here asked for them.
+  for (const FontRequest& request : requests) EXPECT_TRUE(FontFace::IsOpen(request));
   // The faces the caller opens now are those the thread put in the cache.
   for (const FontRequest& request : requests) {
     const auto face = FontFace::Open(request);

@@ -1,6 +1,7 @@
 #pragma once
 // A test that reads our output with an outside program must not pass when the program
-// is missing: it reports itself skipped and names what to install.
+// is missing. scripts/setup.sh installs every one of them, so a missing one is a failure
+// that names what to install, never a skip that would pass unseen.
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,13 @@
 
 #include "tests/support/test_support.h"
 
-// Skips the calling test (from a test body, fixture SetUp or a void helper) when the
-// program is not on PATH. The checks made before it still count.
+// Fails the calling test (from a test body, fixture SetUp or a void helper) when the
+// program is not on PATH.
 #define KX_REQUIRE_PROGRAM(program)                                                  \
   do {                                                                               \
     const std::string kx_required_program_(program);                                 \
     if (!::kx::test::HaveProgram(kx_required_program_)) {                            \
-      GTEST_SKIP() << kx_required_program_ << " is not installed";                   \
+      GTEST_FAIL() << kx_required_program_ << " is not installed (scripts/setup.sh)"; \
     }                                                                                \
   } while (false)
 
@@ -23,6 +24,7 @@
   do {                                                                               \
     const std::string kx_required_module_(module);                                   \
     if (!::kx::test::HavePythonModule(kx_required_module_)) {                        \
-      GTEST_SKIP() << "python3 with " << kx_required_module_ << " is not installed"; \
+      GTEST_FAIL() << "python3 with " << kx_required_module_                        \
+                   << " is not installed (scripts/setup.sh)";                       \
     }                                                                                \
   } while (false)

@@ -39,7 +39,7 @@ std::string CertificatePdf() { return std::string(KX_BINARY_DIR) + "/app/kestrol
 class BatchResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(CertificatePdf())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(CertificatePdf())) << CertificatePdf() << " is built with the tests";
     fs::create_directories(dir_ / "work" / "out");
     std::string names;
     for (int i = 1; i <= kNames; ++i) names += "Person " + std::to_string(i) + "\n";

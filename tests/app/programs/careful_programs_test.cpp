@@ -57,7 +57,7 @@ const json kOneShape = json::array({{{"kind", "shape"}, {"left", 10}, {"top", 10
 class CarefulProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(ReportPdf()) || !fs::exists(CertificatePdf())) GTEST_SKIP() << "build the programs first";
+    ASSERT_TRUE(fs::exists(ReportPdf()) && fs::exists(CertificatePdf())) << "the programs are built with the tests";
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ / "work");
@@ -413,7 +413,7 @@ TEST(MemoryPressureTest, APictureWithoutMemoryFailsTheExport) {
   if (std::getenv("ASAN_OPTIONS") != nullptr) {
     GTEST_SKIP() << "a limit on virtual memory cannot work under AddressSanitizer's shadow memory";
   }
-  if (!fs::exists(ReportPdf())) GTEST_SKIP() << "build report-pdf first";
+  ASSERT_TRUE(fs::exists(ReportPdf())) << ReportPdf() << " is built with the tests";
   TempDir dir;
   // Drawn at 3700 x 3700 pixels the picture needs 52 MiB, besides its own pixels.
   QImage big(4000, 4000, QImage::Format_RGB32);

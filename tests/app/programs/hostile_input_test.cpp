@@ -68,7 +68,7 @@ std::string MemoReport(const json& memo) {
 class HostileInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(ReportPdf()) || !fs::exists(CertificatePdf())) GTEST_SKIP() << "build the programs first";
+    ASSERT_TRUE(fs::exists(ReportPdf()) && fs::exists(CertificatePdf())) << "the programs are built with the tests";
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ / "work");

@@ -47,7 +47,7 @@ std::string CertificateFile(const std::string& name) { return "Kestrolux Certifi
 class NamesFileProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Cli())) GTEST_SKIP() << "build kestrolux-certificate-pdf first";
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
     fs::create_directories(dir_ / "runtime");
     fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(dir_ / "out");

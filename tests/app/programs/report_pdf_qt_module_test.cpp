@@ -34,7 +34,7 @@ const char kBarCodeReport[] = R"({"name": "Code", "pages": [{"objects": [
 class ReportPdfQtModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Program())) GTEST_SKIP() << "build the report-pdf program first";
+    ASSERT_TRUE(fs::exists(Program())) << Program() << " is built with the tests";
   }
   TempDir dir_;
 };

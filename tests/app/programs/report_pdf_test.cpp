@@ -48,7 +48,7 @@ std::string ThreePageReport() {
 class ReportPdfTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Program())) GTEST_SKIP() << "build the report-pdf program first";
+    ASSERT_TRUE(fs::exists(Program())) << Program() << " is built with the tests";
   }
   // Page count as qpdf reads it.
   int PageCount(const fs::path& pdf) {

@@ -37,7 +37,7 @@ long DarkPixels(const std::string& pgm) {
 }
 
 TEST(ReportPdfTextBitmapTest, TextPaintedIntoABitmapIsThere) {
-  if (!fs::exists(Program())) GTEST_SKIP() << "build the report-pdf program first";
+  ASSERT_TRUE(fs::exists(Program())) << Program() << " is built with the tests";
   for (const char* tool : {"pdftoppm", "pdfimages"}) {
     if (!kx::test::HaveProgram(tool)) GTEST_FAIL() << tool << " is not installed";
   }

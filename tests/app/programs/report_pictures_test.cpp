@@ -55,7 +55,7 @@ json Picture(const std::string& name, const std::string& file, int left, int top
 class ReportPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(ReportPdf())) GTEST_SKIP() << "build report-pdf first";
+    ASSERT_TRUE(fs::exists(ReportPdf())) << ReportPdf() << " is built with the tests";
     for (const char* tool : {"pdftoppm", "zbarimg"}) {
       ASSERT_TRUE(kx::test::HaveProgram(tool)) << tool << " is needed to read the page";
     }

@@ -45,7 +45,7 @@ class TextReadersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"pdftotext", "pdffonts", "qpdf"}) {
-      if (!test::HaveProgram(program)) GTEST_SKIP() << program << " is not installed";
+      ASSERT_TRUE(test::HaveProgram(program)) << program << " is installed by scripts/setup.sh";
     }
   }
 

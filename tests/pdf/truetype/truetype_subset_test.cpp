@@ -75,7 +75,7 @@ TEST(TrueTypeSubsetTest, KeepsUsedGlyphsAndGlyphZero) {
   EXPECT_EQ(tags, (std::vector<std::string>{"GSUB", "OS/2", "cmap", "glyf", "head", "hhea", "hmtx", "kern", "loca",
                                             "maxp", "name", "post", "prep"}));
   EXPECT_EQ(packed.size() % 4, 0u);
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
   EXPECT_EQ(CheckWithFontTools(kx::test::Fixture("truetype/simple.ttf"), packed, "0,3,36"),
             "OK GSUB OS/2 cmap glyf head hhea hmtx kern loca maxp name post prep\n");
 }
@@ -121,7 +121,7 @@ TEST(TrueTypeSubsetTest, CompositeKeepsItsComponentsThroughEveryLevel) {
   // 32 is made of 30 (itself made of 2 and 28) and 29: a subset that dropped
   // 2 and 28 would draw 32 without its base letter.
   std::vector<uint8_t> packed = Pack(LoadFixture("simple.ttf"), {32});
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
   EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/simple.ttf"), packed, "0,2,28,29,30,32"));
   // Using 30 as well changes nothing.
   packed = Pack(LoadFixture("simple.ttf"), {32, 30});
@@ -130,12 +130,12 @@ TEST(TrueTypeSubsetTest, CompositeKeepsItsComponentsThroughEveryLevel) {
 
 TEST(TrueTypeSubsetTest, GlyphsPastTheGlyphCountAreNotKept) {
   std::vector<uint8_t> packed = Pack(LoadFixture("simple.ttf"), {3, 3, 40, 41, 65535, 1});
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
   EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/simple.ttf"), packed, "0,3"));
 }
 
 TEST(TrueTypeSubsetTest, LongLocaAndMinimalFonts) {
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
   for (const char* name : {"long_loca.ttf", "minimal.ttf", "mac_name_first.ttf"}) {
     std::vector<uint8_t> packed = Pack(LoadFixture(name), {31, 5, 39});
     EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture(std::string("truetype/") + name), packed,
@@ -154,7 +154,7 @@ TEST(TrueTypeSubsetTest, ShorterOS2KeepsItsLengthWithoutOverwritingTheNextTable)
   EXPECT_TRUE(std::equal(source_os2.begin(), source_os2.end(), os2.begin()));
   // hmtx followed OS/2 in the source and still holds its own bytes.
   EXPECT_EQ(TableBytes(packed, "hmtx"), TableBytes(source, "hmtx"));
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
   EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/os2_v1.ttf"), packed, "0,3"));
 }
 
@@ -187,7 +187,7 @@ TEST(TrueTypeSubsetTest, ChoosesTheCollectionFontByFullName) {
       EXPECT_PRED1(IsOk, CheckWithFontTools(kx::test::Fixture("truetype/collection.ttc"), packed, "0,3,36", c.font_number));
     }
   }
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools: the subsets were read back by our own reader only";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
 }
 
 TEST(TrueTypeSubsetTest, FaceNameMapAndStyleSuffixes) {
@@ -222,7 +222,7 @@ TEST(TrueTypeSubsetTest, SecondPackNeedsAFreshPrepare) {
 
 // Installed fonts, subset for the certificate's text, read back by fontTools.
 TEST(TrueTypeSubsetTest, RealFontsSubsetAndReadBack) {
-  if (!HaveFontTools()) GTEST_SKIP() << "no fontTools";
+  ASSERT_TRUE(HaveFontTools()) << "python3-fonttools is installed by scripts/setup.sh";
   const std::vector<std::filesystem::path> fonts = {
       "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
