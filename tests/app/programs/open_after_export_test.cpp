@@ -86,7 +86,7 @@ TEST_F(OpenAfterExportTest, ABatchRefusesTheOption) {
   const auto r = Run({CertificatePdf(), kToken, "--names", (dir_ / "names.txt").string(), "--output-dir",
                       (dir_ / "out").string(), "--open"});
   EXPECT_EQ(r.exit_code, 2) << r.out;
-  EXPECT_THAT(r.out, HasSubstr("--open excludes --names"));
+  EXPECT_THAT(r.out, HasSubstr("--names excludes --open"));
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
   EXPECT_EQ(Opened(false), "");
 }
