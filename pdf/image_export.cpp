@@ -179,7 +179,7 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   const Real oy = Overhang(rh, view.height, view.abs_top, bounds.top, bounds.bottom);
 
   const bool is_memo = dynamic_cast<const report::MemoView*>(&view) != nullptr;
-  const bool is_bar_code = view.ClassName() == "TBarCodeView";
+  const bool is_bar_code = dynamic_cast<const report::BarCodeView*>(&view) != nullptr;
   int scale = ((settings.print_optimized || is_memo) && report::IsSolidOrClear(view.brush_style)) ? 3 : 1;
   int shift_x = 0;
   if (is_bar_code && !settings.print_optimized) {

@@ -19,6 +19,7 @@
 #include "platform/guid.h"
 #include "platform/text_conversion.h"
 #include "report/report.h"
+#include "report/report_exporter.h"
 
 namespace kx::pdf {
 
@@ -184,7 +185,7 @@ void PdfExport::ExportView(report::View& view) {
     if (check->checked) DrawCheckMark(page_context_, *check);
     return;
   }
-  if (view.height > 0 && view.width > 0 && (view.name != "_pagebackground" || settings_.background)) {
+  if (view.height > 0 && view.width > 0 && (view.name != report::kPageBackgroundName || settings_.background)) {
     images_.ExportPicture(page_context_, sink_, settings_, painter, view);
   }
 }

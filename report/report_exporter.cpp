@@ -63,7 +63,7 @@ void ExportPageObjects(ReportPage& page, int index, ExportFilter& filter, Report
 
 std::unique_ptr<PictureView> MakePageBackground(const ReportPage& page, int index) {
   auto view = std::make_unique<PictureView>();
-  view->name = "_pagebackground";
+  view->name = kPageBackgroundName;
   view->color = page.color;
   view->frame = page.frame;
   view->picture = page.background_picture;

@@ -41,5 +41,7 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
 
 // The picture object the engine makes for a page's colour, frame and background.
 std::unique_ptr<PictureView> MakePageBackground(const ReportPage& page, int index);
+// The name of the view MakePageBackground makes (readers tell it from the report's own).
+inline constexpr char kPageBackgroundName[] = "_pagebackground";
 
 }  // namespace kx::report

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/image_export.h"
 
 namespace kx::app {
 
@@ -143,9 +142,6 @@ std::optional<Worker> Spawn(const std::function<BatchOutcome(const BatchTask&)>&
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &ignore, nullptr);
-    // The workers keep the cores busy with whole certificates: a second
-    // encode thread in each would only compete with them.
-    pdf::SetEncodeOnSecondThreadByDefault(false);
     WorkerMain(tasks[0], results[1], write);
   }
   close(tasks[0]);

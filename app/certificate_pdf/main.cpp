@@ -37,6 +37,7 @@
 #include "certificate/month_names.h"
 #include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
+#include "pdf/image_export.h"
 #include "pdf/part_files.h"
 #include "platform/text_conversion.h"
 
@@ -183,6 +184,9 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
   const kx::certificate::MonthNames months = kx::certificate::SystemMonthNames();
   writer.CheckPages(today, months);
   writer.WarmPictureCache(today, months);  // before RunBatchJobs forks: the workers share the picture
+  // Worker processes keep the cores busy with whole certificates: a second encode thread
+  // in each would only compete with them.
+  if (options.jobs > 1) kx::pdf::SetEncodeOnSecondThreadByDefault(false);
   kx::app::UniqueFileNames file_names;
   const kx::app::Shard shard = options.shard;
   size_t total = 0;

@@ -81,7 +81,7 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
   hooks.picture_warning = [&](const kx::report::PictureView& view) {
     // Bitmaps are painted in bands: say it once per view.
     if (!warned.insert(view.name).second) return;
-    const std::string which = view.name == "_pagebackground"
+    const std::string which = view.name == kx::report::kPageBackgroundName
                                   ? std::string("the background picture of a page")
                                   : "the picture of view \"" +
                                         kx::platform::EscapeControls(kx::platform::CutForMessage(view.name)) + "\"";
