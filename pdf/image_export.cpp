@@ -106,8 +106,9 @@ void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, 
     throw PdfError("Not enough memory to paint view \"" + view.name + "\"");
   } catch (const report::ViewPaintError& e) {
     throw PdfError(e.what());  // the painter says it left the view out
-  } catch (...) {
-    // A view that fails to paint keeps what it painted; the image is still written.
+  } catch (const std::exception& e) {
+    // Half a picture would pass for the whole one: any failure of the painter fails the export.
+    throw PdfError("View \"" + view.name + "\" could not be painted: " + e.what());
   }
 }
 

@@ -150,17 +150,21 @@ TEST_P(EncodeThreadBandsTest, SameBytesAsOneThreadAndAsOneBitmap) {
 // and a band as high as the bitmap (nothing to overlap).
 INSTANTIATE_TEST_SUITE_P(BandRows, EncodeThreadBandsTest, ::testing::Values(1, 5, 32, 100, 483));
 
-TEST_F(EncodeThreadExportTest, PainterFailingPartWayKeepsWhatItPaintedOnBothRoads) {
+// A painter that fails half way would leave a picture cut short that looks painted: the
+// export fails, naming the view and the painter's reason, on both roads.
+TEST_F(EncodeThreadExportTest, PainterFailingPartWayFailsTheExportOnBothRoads) {
+  const int threads_before = ThreadCount();
   painter_.failure = PatternPainter::Failure::kRuntimeError;
-  painter_.fail_at = 6;
-  const ExportRun one_thread = Export(false, 16);
-  const ExportRun two_threads = Export(true, 16);
-  ASSERT_TRUE(one_thread.ok) << one_thread.error;
-  ASSERT_TRUE(two_threads.ok) << two_threads.error;
-  EXPECT_TRUE(two_threads.images == one_thread.images);
-  // And the failure shows: not the image of a painter that never fails.
-  painter_.failure = PatternPainter::Failure::kNone;
-  EXPECT_FALSE(Export(true, 16).images == one_thread.images);
+  for (const bool second_thread : {false, true}) {
+    SCOPED_TRACE(second_thread);
+    painter_.fail_at = 6;
+    const ExportRun run = Export(second_thread, 16);
+    EXPECT_FALSE(run.ok);
+    EXPECT_THAT(run.error, HasSubstr("View \"Pattern\" could not be painted: painting failed"));
+    EXPECT_TRUE(run.images.empty());
+    EXPECT_EQ(painter_.calls, 6);  // no band painted after the failure
+    EXPECT_EQ(ThreadCount(), threads_before);
+  }
 }
 
 TEST_F(EncodeThreadExportTest, PainterOutOfMemoryPartWayFailsTheExportAndLeavesNoThread) {
