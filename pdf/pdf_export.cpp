@@ -58,20 +58,6 @@ std::string TempFolderPdfName(const report::Report* report) {
   return name.string();
 }
 
-// True inside the handler of a failure: the engine finishes the page of a step that
-// failed. A cancel is not a failure (the engine's cancel signal is no std::exception).
-bool HandlingFailure() {
-  const std::exception_ptr current = std::current_exception();
-  if (!current) return false;
-  try {
-    std::rethrow_exception(current);
-  } catch (const std::exception&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool TakesTextRoad(const report::MemoView& memo, bool html_tags) {
   if (!report::IsSolidOrClear(memo.brush_style)) return false;
   return !(memo.allow_html_tags && html_tags && memo.text.find(u'<') != std::u16string::npos);
@@ -190,8 +176,8 @@ void PdfExport::ExportView(report::View& view) {
   }
 }
 
-void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/) {
-  if (HandlingFailure()) failed_ = true;
+void PdfExport::FinishPage(report::ReportPage& /*page*/, int /*index*/, bool failed) {
+  if (failed) failed_ = true;
   // A document that will be dropped, or an output that can no longer be written, gets
   // no more pages: a second error here would hide the first.
   if (failed_ && (writer_.Withdrawable() || writer_.Broken())) {

@@ -37,7 +37,7 @@ class PdfExport : public report::ExportFilter {
   bool Start() override;
   void ExportObject(report::ReportObject& object) override;
   void Finish() override;
-  void FinishPage(report::ReportPage& page, int index) override;
+  void FinishPage(report::ReportPage& page, int index, bool failed) override;
   void StartPage(report::ReportPage& page, int index) override;
 
   PdfExportSettings& settings() { return settings_; }

@@ -41,7 +41,9 @@ class ExportFilter {
   virtual bool Start() { return true; }
   virtual void ExportObject(ReportObject& object) = 0;
   virtual void Finish() {}
-  virtual void FinishPage(ReportPage& /*page*/, int /*index*/) {}
+  // How the engine ends a page: `failed` when a step of the page failed (the error is on
+  // its way to the caller); a cancelled page ends as a complete one.
+  virtual void FinishPage(ReportPage& /*page*/, int /*index*/, bool /*failed*/) {}
   virtual void StartPage(ReportPage& /*page*/, int /*index*/) {}
 
   ExportFilterSettings& filter() { return filter_; }

@@ -126,11 +126,14 @@ bool ExportReport(Report& report, ExportFilter& filter, const ExportEnvironment&
       filter.StartPage(page, index);
       try {
         ExportPageObjects(page, index, filter, report, index == 0, index + 1 == static_cast<int>(pages.size()));
+      } catch (const ExportTerminated&) {
+        filter.FinishPage(page, index, false);
+        throw;
       } catch (...) {
-        filter.FinishPage(page, index);
+        filter.FinishPage(page, index, true);
         throw;
       }
-      filter.FinishPage(page, index);
+      filter.FinishPage(page, index, false);
       if (events) events->ProcessEvents();
       // A cancel made while messages were processed stops before the next page.
       if (report.terminated) break;
