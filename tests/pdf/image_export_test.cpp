@@ -639,17 +639,19 @@ TEST_F(ImageExportTest, FrameIsStrokedAfterTheImageNotPainted) {
   EXPECT_EQ(static_cast<View&>(*page.objects.front()).frame.width, 2);
 }
 
-TEST_F(ImageExportTest, PaintingErrorsAreSwallowed) {
+// Half a picture would pass for the whole one.
+TEST_F(ImageExportTest, APaintingErrorFailsTheExportNamingTheView) {
   painter_.fail = true;
   Place(AddPage(), std::make_unique<report::GenericView>(), "F", 0, 0, 64, 64).color = report::kClBlue;
   const ExportRun run = Export();
-  ASSERT_TRUE(run.ok) << run.error;
-  const auto images = ImagesOf(run.pdf);
-  ASSERT_EQ(images.size(), 1u);
-  const Decoded d = Decode(images[0].data);
-  EXPECT_GT(d.At(32, 8)[2], 200);  // painted before the failure
-  EXPECT_LT(d.At(32, 8)[0], 60);
-  EXPECT_GT(d.At(32, 56)[0], 240);  // after it: still white
+  EXPECT_FALSE(run.ok);
+  EXPECT_THAT(run.error, HasSubstr("View \"F\" could not be painted: painting failed"));
+  EXPECT_TRUE(ImagesOf(run.pdf).empty());
+  // The same view painted without the failure is written.
+  painter_.fail = false;
+  const ExportRun again = Export();
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(ImagesOf(again.pdf).size(), 1u);
 }
 
 TEST_F(ImageExportTest, WithoutPainterTheImageIsWhite) {
