@@ -151,41 +151,42 @@ TEST_P(EncodeThreadBandsTest, SameBytesAsOneThreadAndAsOneBitmap) {
 INSTANTIATE_TEST_SUITE_P(BandRows, EncodeThreadBandsTest, ::testing::Values(1, 5, 32, 100, 483));
 
 // A painter that fails half way would leave a picture cut short that looks painted: the
-// export fails, naming the view and the painter's reason, on both roads.
-TEST_F(EncodeThreadExportTest, PainterFailingPartWayFailsTheExportOnBothRoads) {
-  const int threads_before = ThreadCount();
-  painter_.failure = PatternPainter::Failure::kRuntimeError;
-  for (const bool second_thread : {false, true}) {
-    SCOPED_TRACE(second_thread);
-    painter_.fail_at = 6;
-    const ExportRun run = Export(second_thread, 16);
-    EXPECT_FALSE(run.ok);
-    EXPECT_THAT(run.error, HasSubstr("View \"Pattern\" could not be painted: painting failed"));
-    EXPECT_TRUE(run.images.empty());
-    EXPECT_EQ(painter_.calls, 6);  // no band painted after the failure
-    EXPECT_EQ(ThreadCount(), threads_before);
-  }
-}
+// export fails, naming the view and the reason, on both roads, leaves no thread behind,
+// and the road is usable again afterwards.
+struct PainterFailureCase {
+  const char* name;
+  PatternPainter::Failure failure;
+  const char* message;
+};
 
-TEST_F(EncodeThreadExportTest, PainterOutOfMemoryPartWayFailsTheExportAndLeavesNoThread) {
+class PainterFailureTest : public EncodeThreadExportTest, public ::testing::WithParamInterface<PainterFailureCase> {};
+
+TEST_P(PainterFailureTest, FailsTheExportOnBothRoadsAndLeavesNoThread) {
   const int threads_before = ThreadCount();
-  painter_.failure = PatternPainter::Failure::kBadAlloc;
+  painter_.failure = GetParam().failure;
   for (const bool second_thread : {false, true}) {
     SCOPED_TRACE(second_thread);
     painter_.fail_at = 6;
     const ExportRun run = Export(second_thread, 16);
     EXPECT_FALSE(run.ok);
-    EXPECT_THAT(run.error, HasSubstr("Not enough memory to paint view \"Pattern\""));
+    EXPECT_THAT(run.error, HasSubstr(GetParam().message));
     EXPECT_TRUE(run.images.empty());
     EXPECT_EQ(painter_.calls, 6);  // no band painted after the failure
     EXPECT_EQ(ThreadCount(), threads_before);
   }
-  // The road is usable again afterwards.
   painter_.failure = PatternPainter::Failure::kNone;
   const ExportRun again = Export(true, 16);
   ASSERT_TRUE(again.ok) << again.error;
   EXPECT_TRUE(again.images == Export(false, 16).images);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PartWay, PainterFailureTest,
+    ::testing::Values(PainterFailureCase{"RuntimeError", PatternPainter::Failure::kRuntimeError,
+                                         "View \"Pattern\" could not be painted: painting failed"},
+                      PainterFailureCase{"OutOfMemory", PatternPainter::Failure::kBadAlloc,
+                                         "Not enough memory to paint view \"Pattern\""}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // An image's fingerprint is taken on another thread when the encoding had one: a
 // picture repeated on the page is still found and stored once.
