@@ -33,6 +33,9 @@ using nlohmann::json;
 
 const std::string kToken = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken());
 constexpr int kNames = 40;
+// Enough that a batch, at a few milliseconds a certificate, is still running when the
+// signal comes, on a fast machine too.
+constexpr int kInterruptedNames = 300;
 
 std::string CertificatePdf() { return std::string(KX_BINARY_DIR) + "/app/kestrolux-certificate-pdf"; }
 
@@ -94,16 +97,19 @@ class InterruptionTest : public BatchResumeTest, public ::testing::WithParamInte
 TEST_P(InterruptionTest, LeavesOnlyCompleteCertificatesAndResumes) {
   const InterruptionCase& c = GetParam();
   KX_REQUIRE_PROGRAM("setsid");
+  std::string names;
+  for (int i = 1; i <= kInterruptedNames; ++i) names += "Person " + std::to_string(i) + "\n";
+  WriteFile(dir_ / "work" / "names.txt", names);
   // In a group of its own, as a terminal starts it; SIGINT not ignored as bash does for "&".
   const auto r = Bash(
       "setsid env --default-signal=INT \"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out --jobs " +
       std::to_string(c.jobs) +
       " --log run.jsonl > run.log 2>&1 & pid=$!\n"
-      "for i in $(seq 1200); do [ \"$(ls out | grep -c 'pdf$')\" -ge 3 ] && break; sleep 0.05; done\n" + c.kill +
+      "for i in $(seq 6000); do [ \"$(ls out | grep -c 'pdf$')\" -ge 3 ] && break; sleep 0.01; done\n" + c.kill +
       "\nwait $pid; echo \"status=$?\"; cat run.log");
   ASSERT_THAT(r.out, HasSubstr("status=" + std::to_string(c.status) + "\n")) << r.out;
   const std::size_t before = Certificates(Out());
-  ASSERT_LT(before, std::size_t(kNames)) << "the batch ended before the signal:\n" << r.out;
+  ASSERT_LT(before, std::size_t(kInterruptedNames)) << "the batch ended before the signal:\n" << r.out;
   ASSERT_GE(before, 3u) << r.out;
   if (!c.said.empty()) {
     EXPECT_THAT(r.out, HasSubstr(c.said)) << r.out;
@@ -130,10 +136,10 @@ TEST_P(InterruptionTest, LeavesOnlyCompleteCertificatesAndResumes) {
   const auto again = Bash("\"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out --skip-existing --jobs " +
                           std::to_string(c.jobs));
   ASSERT_EQ(again.exit_code, 0) << again.out;
-  EXPECT_THAT(again.out, HasSubstr(std::to_string(kNames - before) + " certificates written"));
+  EXPECT_THAT(again.out, HasSubstr(std::to_string(kInterruptedNames - before) + " certificates written"));
   EXPECT_THAT(again.out, HasSubstr(std::to_string(before) + " already there and left alone"));
   EXPECT_THAT(again.out, Not(HasSubstr("(2)")));
-  EXPECT_EQ(Listing(Out()).size(), std::size_t(kNames));
+  EXPECT_EQ(Listing(Out()).size(), std::size_t(kInterruptedNames));
   ExpectOnlyCompleteCertificates(Out());
 }
 
@@ -236,9 +242,10 @@ struct BatchFailureCase {
   bool mounts;  // needs root and a private mount namespace
   std::string setup;
   std::string command;
-  int written;  // certificates written (of kNames); -1: some, but not all
+  int written;  // certificates written; -1: some, but not all
   int files;    // certificates in the folder afterwards; -1: those written
   std::vector<std::string> message;
+  int names = kNames;  // lines of the names file
 };
 
 void PrintTo(const BatchFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -253,6 +260,9 @@ TEST_P(BatchFailureTest, FailsEachNameItCannotWriteAndGoesOn) {
     KX_REQUIRE_PROGRAM("setpriv");
     fs::permissions(dir_.path(), fs::perms::all, fs::perm_options::replace);
   }
+  std::string names;
+  for (int i = 1; i <= c.names; ++i) names += "Person " + std::to_string(i) + "\n";
+  WriteFile(dir_ / "work" / "names.txt", names);
   WriteFile(dir_ / "work" / "case.sh",
             "set -u\nD=out; FILES=()\n" + c.setup +
                 "\n"
@@ -277,7 +287,7 @@ TEST_P(BatchFailureTest, FailsEachNameItCannotWriteAndGoesOn) {
   std::size_t pdfs = 0, failed = 0, written = 0;
   for (std::size_t at = listing.find(".pdf\n"); at != std::string::npos; at = listing.find(".pdf\n", at + 1)) ++pdfs;
   const auto records = LogRecords(dir_ / "work" / "run.jsonl");
-  ASSERT_EQ(records.size(), std::size_t(kNames)) << "every name was tried";
+  ASSERT_EQ(records.size(), std::size_t(c.names)) << "every name was tried";
   for (const json& record : records) {
     failed += record["status"] == "failed";
     written += record["status"] == "written";
@@ -285,7 +295,7 @@ TEST_P(BatchFailureTest, FailsEachNameItCannotWriteAndGoesOn) {
       EXPECT_NE(record["reason"], "") << record;
     }
   }
-  EXPECT_EQ(failed + written, std::size_t(kNames));
+  EXPECT_EQ(failed + written, std::size_t(c.names));
   if (c.written >= 0) {
     EXPECT_EQ(written, std::size_t(c.written));
   } else {
@@ -327,13 +337,14 @@ const BatchFailureCase kBatchFailures[] = {
     // Taken away from the user who runs the batch while it runs.
     {"FolderTurnsUnwritable", true,
      "chmod 777 . && chmod 644 names.txt && chown 65534 out && D=out\n"
-     "lock_after_two() { for i in $(seq 1500); do [ \"$(ls out | grep -c 'pdf$')\" -ge 2 ] && break; sleep 0.02; "
+     "lock_after_two() { for i in $(seq 6000); do [ \"$(ls out | grep -c 'pdf$')\" -ge 2 ] && break; sleep 0.01; "
      "done; chmod 555 out; }\n",
      "lock_after_two & setpriv --reuid=65534 --regid=65534 --clear-groups \"$CERT_PDF\" \"$TOKEN\" --names names.txt "
      "--output-dir out --jobs 1",
      -1, -1,
-     {"line 40: \"PERSON 40\" FAILED: ",
-      "Cannot create file \"out/Kestrolux Certificate - PERSON 40.pdf\". Permission denied\n"}},
+     {"line 300: \"PERSON 300\" FAILED: ",
+      "Cannot create file \"out/Kestrolux Certificate - PERSON 300.pdf\". Permission denied\n"},
+     300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Batches, BatchFailureTest, ::testing::ValuesIn(kBatchFailures),
