@@ -31,16 +31,16 @@ std::string DocumentProtection::EncryptStream(std::string_view bytes, std::uint3
   return security::EncryptForObject(file_key_, object_number, bytes);
 }
 
-std::vector<std::string> DocumentProtection::EncryptDictionaryLines() const {
-  return {"/Encrypt <<",
-          "/Filter /Standard",
-          "/V 2",
-          "/R 3",
-          "/Length 128",
-          "/P " + std::to_string(permission_value_),
-          "/O (" + EscapeLiteral(owner_entry_) + ")",
-          "/U (" + EscapeLiteral(user_entry_) + ")",
-          ">>"};
+Dictionary DocumentProtection::EncryptDictionary() const {
+  Dictionary entries;
+  entries.Name("Filter", "Standard")
+      .Integer("V", 2)
+      .Integer("R", 3)
+      .Integer("Length", 128)
+      .Integer("P", permission_value_)
+      .Token("O", "(" + EscapeLiteral(owner_entry_) + ")")
+      .Token("U", "(" + EscapeLiteral(user_entry_) + ")");
+  return entries;
 }
 
 }  // namespace kx::pdf

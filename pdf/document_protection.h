@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "pdf/pdf_dictionary.h"
 #include "pdf/pdf_export_settings.h"
 
 namespace kx::pdf {
@@ -27,8 +27,8 @@ class DocumentProtection {
   // Encrypted bytes of a stream held by the object; same length.
   std::string EncryptStream(std::string_view bytes, std::uint32_t object_number) const;
 
-  // The trailer's "/Encrypt <<" ... ">>" lines.
-  std::vector<std::string> EncryptDictionaryLines() const;
+  // The entries of the trailer's "/Encrypt" dictionary.
+  Dictionary EncryptDictionary() const;
 
   std::int32_t permission_value() const { return permission_value_; }
 

@@ -1,10 +1,14 @@
 #include "pdf/document_writer.h"
 
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
 namespace kx::pdf {
 
 void DocumentWriter::Open(std::unique_ptr<PdfOutput> output) {
   output_ = std::move(output);
-  xref_.clear();
+  offsets_.clear();
 }
 
 void DocumentWriter::Commit() {
@@ -17,11 +21,38 @@ void DocumentWriter::Abandon() noexcept {
   output_.reset();
 }
 
-std::uint32_t DocumentWriter::NewObject() {
-  xref_.push_back(output_->Offset());
-  return static_cast<std::uint32_t>(xref_.size());
+std::uint32_t DocumentWriter::ReserveObject() {
+  offsets_.push_back(0);
+  return static_cast<std::uint32_t>(offsets_.size());
 }
 
-void DocumentWriter::SetObjectOffset(std::uint32_t number) { xref_.at(number - 1) = output_->Offset(); }
+void DocumentWriter::BeginObject(std::uint32_t number) {
+  std::uint64_t& offset = offsets_.at(number - 1);
+  if (offset != 0) throw std::logic_error("PDF object " + std::to_string(number) + " was begun twice");
+  offset = output_->Offset();
+}
+
+void DocumentWriter::WriteEnd(const Dictionary& entries) {
+  const std::uint64_t start = Offset();
+  const std::uint32_t count = ObjectCount();
+  std::string table = "xref\r\n0 " + std::to_string(count + 1) + "\r\n0000000000 65535 f\r\n";
+  table.reserve(table.size() + std::size_t{count} * 20);
+  char entry[32];
+  for (std::uint32_t n = 1; n <= count; ++n) {
+    const std::uint64_t offset = offsets_[n - 1];
+    // An entry pointing at the header would send a reader to the wrong bytes.
+    if (offset == 0) throw std::logic_error("PDF object " + std::to_string(n) + " was numbered but never written");
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n", static_cast<unsigned long long>(offset));
+    table += entry;
+  }
+  Write(table);
+  WriteLine("trailer");
+  Dictionary trailer;
+  trailer.Integer("Size", std::int64_t{count} + 1).Append(entries);
+  Write(trailer.Text());
+  WriteLine("startxref");
+  WriteLine(std::to_string(start));
+  WriteLine("%%EOF");
+}
 
 }  // namespace kx::pdf

@@ -1,13 +1,13 @@
 #pragma once
-// The document stream: lines, raw bytes and object numbering with the offsets the
-// cross-reference table needs.
+// The document stream: bytes and lines, the offset of each object as it begins, and the
+// cross-reference table and trailer that list them.
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "pdf/pdf_dictionary.h"
 #include "pdf/pdf_output.h"
 
 namespace kx::pdf {
@@ -24,27 +24,27 @@ class DocumentWriter {
   bool Withdrawable() const { return output_ && output_->Withdrawable(); }
   bool Broken() const { return output_ && output_->Broken(); }
 
-  void WriteText(std::string_view text) { output_->Write(text); }
-  void WriteBytes(std::string_view bytes) { output_->Write(bytes); }
+  void Write(std::string_view bytes) { output_->Write(bytes); }
   void WriteLine(std::string_view text) {
     output_->Write(text);
     output_->Write("\r\n");
   }
-  void WriteBytesLine(std::string_view bytes) { WriteLine(bytes); }
-
   std::uint64_t Offset() const { return output_->Offset(); }
 
-  // Takes the next object number, recording the current offset (a placeholder for
-  // objects numbered ahead of time).
-  std::uint32_t NewObject();
-  void SetObjectOffset(std::uint32_t number);
-  std::uint32_t ObjectCount() const { return static_cast<std::uint32_t>(xref_.size()); }
-  std::uint64_t ObjectOffset(std::uint32_t number) const { return xref_.at(number - 1); }
-  void ClearObjects() { xref_.clear(); }
+  // Takes the next object number; the object may be written any time before the end.
+  std::uint32_t ReserveObject();
+  // Records that the object begins here. Each number begins once.
+  void BeginObject(std::uint32_t number);
+  std::uint32_t ObjectCount() const { return static_cast<std::uint32_t>(offsets_.size()); }
+
+  // "xref" with an entry per object, "trailer" with /Size and then `entries`,
+  // "startxref", the table's offset and "%%EOF". Every reserved object must have begun.
+  void WriteEnd(const Dictionary& entries);
 
  private:
   std::unique_ptr<PdfOutput> output_;
-  std::vector<std::uint64_t> xref_;
+  // Zero for a number not begun yet: offset 0 is the header, never an object.
+  std::vector<std::uint64_t> offsets_;
 };
 
 }  // namespace kx::pdf

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "pdf/box_texts.h"
-#include "pdf/document_writer.h"
+#include "pdf/pdf_dictionary.h"
 #include "pdf/jpeg_encode_thread.h"
 #include "pdf/object_sink.h"
 #include "pdf/pdf_error.h"
@@ -274,16 +274,16 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   DrawFrameLines(page, view, BoxTexts::Of(view, g));
 }
 
-void ImageExporter::WriteImageResources(DocumentWriter& writer) const {
+void ImageExporter::AddImageResources(Dictionary& resources) const {
   if (used_xobjects_.empty()) return;
-  std::string line = "/XObject << ";
+  std::vector<std::pair<std::string, std::uint32_t>> entries;
   std::vector<std::uint32_t> listed;
   for (auto k : used_xobjects_) {
     if (std::find(listed.begin(), listed.end(), k) != listed.end()) continue;
     listed.push_back(k);
-    line += "/Im" + std::to_string(k) + " " + ObjRef(xobjects_.at(k).obj_id) + " ";
+    entries.emplace_back("/Im" + std::to_string(k), xobjects_.at(k).obj_id);
   }
-  writer.WriteLine(line + ">>");
+  resources.RefMap("XObject", entries);
 }
 
 void ImageExporter::SettleFingerprint() {

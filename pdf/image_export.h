@@ -20,7 +20,7 @@
 
 namespace kx::pdf {
 
-class DocumentWriter;
+class Dictionary;
 
 struct PdfXObject {
   std::uint32_t obj_id = 0;
@@ -57,8 +57,8 @@ class ImageExporter {
   // places it on the page with the view's frame lines over it.
   void ExportPicture(const PageContext& page, ObjectSink& sink, const PdfExportSettings& settings,
                      report::ViewPainter* painter, report::View& view);
-  // The page's "/XObject << ... >>" line when the page placed images.
-  void WriteImageResources(DocumentWriter& writer) const;
+  // The page's "/XObject" resources when the page placed images.
+  void AddImageResources(Dictionary& resources) const;
   void EndPageImages();
   // Blanks every cache entry, keeping the numbering. A page that failed while it was
   // finished never reached EndPageImages, and its objects belong to another document.

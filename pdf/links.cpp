@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "pdf/document_writer.h"
+#include "pdf/pdf_dictionary.h"
 #include "pdf/pdf_strings.h"
 #include "platform/text_conversion.h"
 #include "report/page_range.h"
@@ -30,8 +30,8 @@ struct OutlineNode {
   OutlineNode* parent = nullptr;
 };
 
-// Builds one level for `parent` from the outline's current level; numbers follow pre-order.
-void BuildLevel(report::Outline& outline, const report::PageRange& pages, OutlineNode& parent, std::uint32_t& v) {
+// Builds one level for `parent` from the outline's current level.
+void BuildLevel(report::Outline& outline, const report::PageRange& pages, OutlineNode& parent) {
   for (int i = 0; i < outline.Count(); ++i) {
     const auto& item = outline.GetItem(i);
     if (!pages.all() && !pages.pages().count(item.page + 1)) continue;
@@ -40,12 +40,9 @@ void BuildLevel(report::Outline& outline, const report::PageRange& pages, Outlin
     node->dest = item.page;
     node->top = item.top;
     node->parent = &parent;
-    node->number = ++v;
     outline.LevelDown(i);
-    std::uint32_t child_v = v;
-    BuildLevel(outline, pages, *node, child_v);
+    BuildLevel(outline, pages, *node);
     outline.LevelUp();
-    v += static_cast<std::uint32_t>(node->count_tree);
     parent.count += 1;
     parent.count_tree += node->count_tree + 1;
     parent.children.push_back(std::move(node));
@@ -78,8 +75,8 @@ void Links::RecordLink(ObjectSink& sink, const PageGeometry& page, const PageSel
   }
   if (jump && !selection.Contains(annot.dest_page)) return;
 
-  annot.number = sink.NewObject();
-  page_annots_ += ObjRef(annot.number) + "\r\n";
+  annot.number = sink.Reserve();
+  page_annots_.push_back(annot.number);
   if (!jump) {
     if (!sink.encrypts()) {
       annot.hyperlink = LinkString(url);
@@ -90,100 +87,84 @@ void Links::RecordLink(ObjectSink& sink, const PageGeometry& page, const PageSel
   annots_.push_back(std::move(annot));
 }
 
-void Links::WriteAnnotsEntry(DocumentWriter& writer) {
+void Links::AddAnnotsEntry(Dictionary& page) {
   if (page_annots_.empty()) return;
-  writer.WriteLine("/Annots [");
-  writer.WriteText(page_annots_);
-  writer.WriteLine("]");
+  page.RefColumn("Annots", page_annots_);
   page_annots_.clear();
 }
 
 std::uint32_t Links::WriteOutline(ObjectSink& sink, const PageSelection& selection, const PageRecords& pages) {
   if (!selection.report()) return 0;
   auto& outline = selection.report()->outline;
-  DocumentWriter& writer = sink.writer();
   OutlineNode root;
   outline.LevelRoot();
-  std::uint32_t v = writer.ObjectCount() + 1;
-  root.number = v;
-  BuildLevel(outline, selection.Range(), root, v);
+  BuildLevel(outline, selection.Range(), root);
   outline.LevelRoot();
   if (root.count_tree < 1) return 0;
+  // Numbered in the order they are written: the root, then each item before its children.
+  root.number = sink.Reserve();
+  std::function<void(OutlineNode&)> number_children = [&](OutlineNode& parent) {
+    for (auto& child : parent.children) {
+      child->number = sink.Reserve();
+      number_children(*child);
+    }
+  };
+  number_children(root);
 
-  const std::uint32_t root_number = writer.NewObject();
-  writer.WriteLine(ObjHeader(root_number));
-  writer.WriteLine("<<");
-  writer.WriteLine("/Type /Outlines");
-  writer.WriteLine("/Count " + std::to_string(root.count));
-  writer.WriteLine("/First " + ObjRef(root.children.front()->number));
-  writer.WriteLine("/Last " + ObjRef(root.children.back()->number));
-  writer.WriteLine(">>");
-  writer.WriteLine("endobj");
+  sink.WriteObject(root.number, Dictionary()
+                                    .Name("Type", "Outlines")
+                                    .Integer("Count", root.count)
+                                    .Ref("First", root.children.front()->number)
+                                    .Ref("Last", root.children.back()->number));
 
   std::function<void(const OutlineNode&)> write_children = [&](const OutlineNode& parent) {
     for (std::size_t i = 0; i < parent.children.size(); ++i) {
       const OutlineNode& node = *parent.children[i];
-      const std::uint32_t n = writer.NewObject();
-      writer.WriteLine(ObjHeader(n));
-      writer.WriteLine("<<");
-      writer.WriteLine("/Title " + sink.TextString(node.title, n));
-      writer.WriteLine("/Parent " + ObjRef(parent.number));
-      if (i > 0) writer.WriteLine("/Prev " + ObjRef(parent.children[i - 1]->number));
-      if (i + 1 < parent.children.size()) writer.WriteLine("/Next " + ObjRef(parent.children[i + 1]->number));
+      Dictionary item;
+      item.Token("Title", sink.TextString(node.title, node.number)).Ref("Parent", parent.number);
+      if (i > 0) item.Ref("Prev", parent.children[i - 1]->number);
+      if (i + 1 < parent.children.size()) item.Ref("Next", parent.children[i + 1]->number);
       if (!node.children.empty()) {
-        writer.WriteLine("/First " + ObjRef(node.children.front()->number));
-        writer.WriteLine("/Last " + ObjRef(node.children.back()->number));
-        writer.WriteLine("/Count " + std::to_string(node.count));
+        item.Ref("First", node.children.front()->number)
+            .Ref("Last", node.children.back()->number)
+            .Integer("Count", node.count);
       }
       // A page that is not in the document (a cancelled export) gets no destination.
       if (const auto position = pages.Position(node.dest)) {
         const Real y = pages.height(*position) - Real(node.top) * kPointsPerPixel;
-        writer.WriteLine("/Dest [" + ObjRef(pages.object(*position)) + " /XYZ 0 " + std::to_string(RoundHalfEven(y)) +
-                         " 0]");
+        item.Token("Dest", "[" + ObjRef(pages.object(*position)) + " /XYZ 0 " + std::to_string(RoundHalfEven(y)) + " 0]");
       }
-      writer.WriteLine(">>");
-      writer.WriteLine("endobj");
+      sink.WriteObject(node.number, item);
       write_children(node);
     }
   };
   write_children(root);
-  return root_number;
+  return root.number;
 }
 
 void Links::WriteAnnotations(ObjectSink& sink, const PageRecords& pages) {
-  DocumentWriter& writer = sink.writer();
   for (const PdfAnnot& annot : annots_) {
-    writer.SetObjectOffset(annot.number);
-    writer.WriteLine(ObjHeader(annot.number));
     std::optional<std::size_t> position;
     if (annot.hyperlink.empty()) {
       position = pages.Position(annot.dest_page);
       if (!position) {
         // The target page was selected but never written (the export was cancelled):
         // the page already refers to this object, which therefore stays a harmless null.
-        writer.WriteLine("null");
-        writer.WriteLine("endobj");
+        sink.WriteNullObject(annot.number);
         continue;
       }
     }
-    writer.WriteLine("<<");
-    writer.WriteLine("/Type /Annot");
-    writer.WriteLine("/Subtype /Link");
-    writer.WriteLine("/Rect [" + annot.rect + "]");
+    Dictionary link;
+    link.Name("Type", "Annot").Name("Subtype", "Link").Token("Rect", "[" + annot.rect + "]");
     if (!annot.hyperlink.empty()) {
-      writer.WriteLine("/BS << /W 0 >>");
-      writer.WriteLine("/A <<");
-      writer.WriteLine("/URI " + annot.hyperlink);
-      writer.WriteLine("/Type /Action");
-      writer.WriteLine("/S /URI");
-      writer.WriteLine(">>");
+      link.Token("BS", "<< /W 0 >>")
+          .Nested("A", Dictionary().Token("URI", annot.hyperlink).Name("Type", "Action").Name("S", "URI"));
     } else {
-      writer.WriteLine("/Border [16 16 0]");
-      writer.WriteLine("/Dest [" + ObjRef(pages.object(*position)) + " /XYZ null " + std::to_string(annot.dest_y) +
-                       " null]");
+      link.Token("Border", "[16 16 0]")
+          .Token("Dest",
+                 "[" + ObjRef(pages.object(*position)) + " /XYZ null " + std::to_string(annot.dest_y) + " null]");
     }
-    writer.WriteLine(">>");
-    writer.WriteLine("endobj");
+    sink.WriteObject(annot.number, link);
   }
 }
 

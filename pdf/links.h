@@ -8,11 +8,10 @@
 
 #include "pdf/content_stream.h"
 #include "pdf/object_sink.h"
+#include "pdf/pdf_dictionary.h"
 #include "pdf/page_records.h"
 
 namespace kx::pdf {
-
-class DocumentWriter;
 
 struct PdfAnnot {
   std::uint32_t number = 0;
@@ -33,8 +32,8 @@ class Links {
   // `page` is the geometry of the page the link stands on.
   void RecordLink(ObjectSink& sink, const PageGeometry& page, const PageSelection& selection, const std::u16string& url,
                   const std::string& rect);
-  // "/Annots [" ... "]" when the page has links; empties the page's list.
-  void WriteAnnotsEntry(DocumentWriter& writer);
+  // The page's "/Annots" when it has links; empties the page's list.
+  void AddAnnotsEntry(Dictionary& page);
   // Returns the outline root's object number, or 0 when no item was written.
   std::uint32_t WriteOutline(ObjectSink& sink, const PageSelection& selection, const PageRecords& pages);
   void WriteAnnotations(ObjectSink& sink, const PageRecords& pages);
@@ -42,7 +41,7 @@ class Links {
 
  private:
   std::vector<PdfAnnot> annots_;
-  std::string page_annots_;
+  std::vector<std::uint32_t> page_annots_;
 };
 
 }  // namespace kx::pdf

@@ -4,19 +4,45 @@
 
 namespace kx::pdf {
 
-std::uint32_t ObjectSink::WriteStreamObject(std::string_view dictionary, std::string_view bytes, StreamEnd end) {
-  const std::uint32_t number = writer_.NewObject();
+void ObjectSink::Begin(std::uint32_t number) {
+  writer_.BeginObject(number);
   writer_.WriteLine(ObjHeader(number));
+}
+
+void ObjectSink::End() { writer_.WriteLine("endobj"); }
+
+void ObjectSink::WriteObject(std::uint32_t number, const Dictionary& dictionary) {
+  Begin(number);
+  writer_.Write(dictionary.Text());
+  End();
+}
+
+std::uint32_t ObjectSink::WriteObject(const Dictionary& dictionary) {
+  const std::uint32_t number = Reserve();
+  WriteObject(number, dictionary);
+  return number;
+}
+
+void ObjectSink::WriteNullObject(std::uint32_t number) {
+  Begin(number);
+  writer_.WriteLine("null");
+  End();
+}
+
+std::uint32_t ObjectSink::WriteStreamObject(std::string_view dictionary, std::string_view bytes, StreamEnd end) {
+  const std::uint32_t number = Reserve();
+  Begin(number);
   writer_.WriteLine(dictionary);
   writer_.WriteLine("stream");
+  // The bytes go straight to the output: a font program or a picture is not copied again.
   if (protection_.enabled()) {
-    writer_.WriteBytes(protection_.EncryptStream(bytes, number));
+    writer_.Write(protection_.EncryptStream(bytes, number));
   } else {
-    writer_.WriteBytes(bytes);
+    writer_.Write(bytes);
   }
-  if (end == StreamEnd::kLineEnd) writer_.WriteText("\r\n");
+  if (end == StreamEnd::kLineEnd) writer_.Write("\r\n");
   writer_.WriteLine("endstream");
-  writer_.WriteLine("endobj");
+  End();
   return number;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Where the parts of the writer put whole objects: object numbers, stream objects and
-// the string tokens an object holds, encrypted for that object when the document is
-// protected.
+// The one place objects are written: numbers taken ahead or on the spot, the object's
+// offset recorded as it begins, dictionary and stream objects between "n 0 obj" and
+// "endobj", and the string tokens an object holds, encrypted for that object when the
+// document is protected.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "pdf/document_protection.h"
 #include "pdf/document_writer.h"
+#include "pdf/pdf_dictionary.h"
 
 namespace kx::pdf {
 
@@ -24,16 +26,20 @@ class ObjectSink {
   ObjectSink(const ObjectSink&) = delete;
   ObjectSink& operator=(const ObjectSink&) = delete;
 
-  // Takes the next object number; its offset is corrected when the object comes later.
-  std::uint32_t NewObject() { return writer_.NewObject(); }
+  // Takes the next object number for an object written later, for references to it
+  // from objects written before it.
+  std::uint32_t Reserve() { return writer_.ReserveObject(); }
 
-  // Writes a stream object under a new number and returns the number: the header
-  // line, the dictionary and a line end, "stream", the bytes (encrypted for the
-  // object when protected), `end`, "endstream" and "endobj".
+  // A dictionary object under a reserved number, or under the next number (returned).
+  void WriteObject(std::uint32_t number, const Dictionary& dictionary);
+  std::uint32_t WriteObject(const Dictionary& dictionary);
+  // The null object under a reserved number: what stands for an object that has nothing
+  // to say once the objects referring to it are written.
+  void WriteNullObject(std::uint32_t number);
+
+  // A stream object under the next number (returned): the dictionary and a line end,
+  // "stream", the bytes (encrypted for the object when protected), `end`, "endstream".
   std::uint32_t WriteStreamObject(std::string_view dictionary, std::string_view bytes, StreamEnd end);
-
-  // The lines of objects without a stream.
-  DocumentWriter& writer() { return writer_; }
 
   bool encrypts() const { return protection_.enabled(); }
   // The token of an information or outline string held by the object.
@@ -42,6 +48,10 @@ class ObjectSink {
   std::string EncryptedLiteral(std::string_view bytes, std::uint32_t object_number) const;
 
  private:
+  // "n 0 obj" with the object's offset recorded, and "endobj".
+  void Begin(std::uint32_t number);
+  void End();
+
   DocumentWriter& writer_;
   const DocumentProtection& protection_;
 };

@@ -11,6 +11,7 @@
 #include "pdf/box_texts.h"
 #include "pdf/deflate.h"
 #include "pdf/fonts/pdf_font.h"
+#include "pdf/pdf_dictionary.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_strings.h"
 #include "pdf/text_export.h"
@@ -99,7 +100,7 @@ bool PdfExport::Start() {
     ClearDocumentState();
     protection_.Begin(settings_, new_guid_text());
     writer_.WriteLine("%PDF-1.5");
-    writer_.NewObject();  // 1: the page tree, written last
+    page_tree_ = sink_.Reserve();  // 1, written last: every page refers to it
     // The faces open while the pictures are painted, which come first on a page.
     if (report) font_prefetch_.emplace(TextFaces(*report, settings_.html_tags));
   } catch (...) {
@@ -207,30 +208,26 @@ void PdfExport::WritePage() {
   }
   content_.Clear();
 
+  std::vector<std::pair<std::string, std::uint32_t>> font_resources;
   for (PdfFont* font : fonts_.page_fonts()) {
-    if (font->saved) continue;
-    font->reference = writer_.NewObject();
-    font->saved = true;
+    if (!font->saved) {
+      font->reference = sink_.Reserve();
+      font->saved = true;
+    }
+    font_resources.emplace_back(font->name, font->reference);
   }
 
-  const std::uint32_t p = writer_.NewObject();
-  pages_.FinishPage(p);
-  writer_.WriteLine(ObjHeader(p));
-  writer_.WriteLine("<<");
-  writer_.WriteLine("/Type /Page");
-  writer_.WriteLine("/Parent 1 0 R");
-  writer_.WriteLine("/MediaBox [0 0 " + PdfNumber(page_.width) + " " + PdfNumber(page_.height) + " ]");
-  links_.WriteAnnotsEntry(writer_);
-  writer_.WriteLine("/Resources <<");
-  writer_.WriteText("/Font << ");
-  for (PdfFont* font : fonts_.page_fonts()) writer_.WriteBytes(font->name + " " + ObjRef(font->reference) + " ");
-  writer_.WriteLine(">>");
-  images_.WriteImageResources(writer_);
-  writer_.WriteLine("/ProcSet [/PDF /Text /ImageC ]");
-  writer_.WriteLine(">>");
-  writer_.WriteLine("/Contents " + ObjRef(c));
-  writer_.WriteLine(">>");
-  writer_.WriteLine("endobj");
+  Dictionary page;
+  page.Name("Type", "Page")
+      .Ref("Parent", page_tree_)
+      .Token("MediaBox", "[0 0 " + PdfNumber(page_.width) + " " + PdfNumber(page_.height) + " ]");
+  links_.AddAnnotsEntry(page);
+  Dictionary resources;
+  resources.RefMap("Font", font_resources);
+  images_.AddImageResources(resources);
+  resources.Token("ProcSet", "[/PDF /Text /ImageC ]");
+  page.Nested("Resources", resources).Ref("Contents", c);
+  pages_.FinishPage(sink_.WriteObject(page));
   images_.EndPageImages();
 }
 
@@ -259,73 +256,21 @@ void PdfExport::Finish() {
   font_prefetch_.reset();
   try {
     for (const auto& font : fonts_.fonts()) fonts_.WriteFontObjects(sink_, settings_, warn, *font);
-
-    writer_.SetObjectOffset(1);
-    writer_.WriteLine(ObjHeader(1));
-    writer_.WriteLine("<<");
-    writer_.WriteLine("/Type /Pages");
-    writer_.WriteText("/Kids [");
-    for (auto ref : pages_.objects()) writer_.WriteText(std::to_string(ref) + " 0 R ");
-    writer_.WriteLine("]");
-    writer_.WriteLine("/Count " + std::to_string(pages_.objects().size()));
-    writer_.WriteLine(">>");
-    writer_.WriteLine("endobj");
-
-    const std::uint32_t info = writer_.NewObject();
-    writer_.WriteLine(ObjHeader(info));
-    writer_.WriteLine("<<");
-    writer_.WriteLine("/Title " + sink_.TextString(settings_.title, info));
-    writer_.WriteLine("/Author " + sink_.TextString(settings_.author, info));
-    writer_.WriteLine("/Subject " + sink_.TextString(settings_.subject, info));
-    writer_.WriteLine("/Keywords " + sink_.TextString(settings_.keywords, info));
-    writer_.WriteLine("/Creator " + sink_.TextString(settings_.creator, info));
-    writer_.WriteLine("/Producer " + sink_.TextString(settings_.producer, info));
-    const std::string date = DateText();
-    if (protection_.enabled()) {
-      const std::u16string wide(date.begin(), date.end());
-      writer_.WriteLine("/CreationDate " + sink_.TextString(wide, info));
-      writer_.WriteLine("/ModDate " + sink_.TextString(wide, info));
-    } else {
-      writer_.WriteLine("/CreationDate (" + date + ")");
-      writer_.WriteLine("/ModDate (" + date + ")");
-    }
-    writer_.WriteLine(">>");
-    writer_.WriteLine("endobj");
-
+    sink_.WriteObject(page_tree_, Dictionary()
+                                      .Name("Type", "Pages")
+                                      .RefArray("Kids", pages_.objects())
+                                      .Integer("Count", static_cast<std::int64_t>(pages_.objects().size())));
+    const std::uint32_t info = WriteInfo();
     const std::uint32_t outline_root = settings_.outline ? links_.WriteOutline(sink_, Selection(), pages_) : 0;
     if (links_.has_annotations()) links_.WriteAnnotations(sink_, pages_);
+    const std::uint32_t catalog = WriteCatalog(outline_root);
 
-    const std::uint32_t catalog = writer_.NewObject();
-    WriteCatalog(catalog, outline_root);
-
-    const std::uint64_t start_xref = writer_.Offset();
-    const std::uint32_t count = writer_.ObjectCount();
-    writer_.WriteLine("xref");
-    writer_.WriteLine("0 " + std::to_string(count + 1));
-    writer_.WriteLine("0000000000 65535 f");
-    std::string table;
-    table.reserve(size_t(count) * 20);
-    char entry[32];
-    for (std::uint32_t n = 1; n <= count; ++n) {
-      std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
-                    static_cast<unsigned long long>(writer_.ObjectOffset(n)));
-      table += entry;
-    }
-    writer_.WriteText(table);
-
-    writer_.WriteLine("trailer");
-    writer_.WriteLine("<<");
-    writer_.WriteLine("/Size " + std::to_string(count + 1));
-    writer_.WriteLine("/Root " + ObjRef(catalog));
-    writer_.WriteLine("/Info " + ObjRef(info));
-    writer_.WriteBytesLine("/ID [<" + protection_.file_id() + "><" + protection_.file_id() + ">]");
-    if (protection_.enabled()) {
-      for (const auto& line : protection_.EncryptDictionaryLines()) writer_.WriteBytesLine(line);
-    }
-    writer_.WriteLine(">>");
-    writer_.WriteLine("startxref");
-    writer_.WriteLine(std::to_string(start_xref));
-    writer_.WriteLine("%%EOF");
+    Dictionary trailer;
+    trailer.Ref("Root", catalog)
+        .Ref("Info", info)
+        .Token("ID", "[<" + protection_.file_id() + "><" + protection_.file_id() + ">]");
+    if (protection_.enabled()) trailer.Nested("Encrypt", protection_.EncryptDictionary());
+    writer_.WriteEnd(trailer);
 
     ClearDocumentState();
     writer_.Commit();
@@ -339,24 +284,41 @@ void PdfExport::Finish() {
   if (settings_.open_after_export && !filter().stream) platform::OpenWithDefaultProgram(output_path_);
 }
 
-void PdfExport::WriteCatalog(std::uint32_t catalog, std::uint32_t outline_root) {
-  writer_.WriteLine(ObjHeader(catalog));
-  writer_.WriteLine("<<");
-  writer_.WriteLine("/Type /Catalog");
-  writer_.WriteLine("/Pages " + ObjRef(1));
-  writer_.WriteLine(settings_.outline ? "/PageMode /UseOutlines" : "/PageMode /UseNone");
-  if (outline_root) writer_.WriteLine("/Outlines " + ObjRef(outline_root));
-  writer_.WriteLine("/ViewerPreferences <<");
-  if (!settings_.title.empty()) writer_.WriteLine("/DisplayDocTitle true");
-  if (settings_.hide_toolbar) writer_.WriteLine("/HideToolbar true");
-  if (settings_.hide_menubar) writer_.WriteLine("/HideMenubar true");
-  if (settings_.hide_window_ui) writer_.WriteLine("/HideWindowUI true");
-  if (settings_.fit_window) writer_.WriteLine("/FitWindow true");
-  if (settings_.center_window) writer_.WriteLine("/CenterWindow true");
-  if (!settings_.print_scaling) writer_.WriteLine("/PrintScaling /None");
-  writer_.WriteLine(">>");
-  writer_.WriteLine(">>");
-  writer_.WriteLine("endobj");
+std::uint32_t PdfExport::WriteInfo() {
+  const std::uint32_t info = sink_.Reserve();
+  Dictionary entries;
+  entries.Token("Title", sink_.TextString(settings_.title, info))
+      .Token("Author", sink_.TextString(settings_.author, info))
+      .Token("Subject", sink_.TextString(settings_.subject, info))
+      .Token("Keywords", sink_.TextString(settings_.keywords, info))
+      .Token("Creator", sink_.TextString(settings_.creator, info))
+      .Token("Producer", sink_.TextString(settings_.producer, info));
+  const std::string date = DateText();
+  // A protected document's dates are encrypted strings like every other.
+  const std::string date_token =
+      protection_.enabled() ? sink_.TextString(std::u16string(date.begin(), date.end()), info) : "(" + date + ")";
+  entries.Token("CreationDate", date_token).Token("ModDate", date_token);
+  sink_.WriteObject(info, entries);
+  return info;
+}
+
+std::uint32_t PdfExport::WriteCatalog(std::uint32_t outline_root) {
+  Dictionary preferences;
+  if (!settings_.title.empty()) preferences.True("DisplayDocTitle");
+  if (settings_.hide_toolbar) preferences.True("HideToolbar");
+  if (settings_.hide_menubar) preferences.True("HideMenubar");
+  if (settings_.hide_window_ui) preferences.True("HideWindowUI");
+  if (settings_.fit_window) preferences.True("FitWindow");
+  if (settings_.center_window) preferences.True("CenterWindow");
+  if (!settings_.print_scaling) preferences.Name("PrintScaling", "None");
+
+  Dictionary catalog;
+  catalog.Name("Type", "Catalog")
+      .Ref("Pages", page_tree_)
+      .Name("PageMode", settings_.outline ? "UseOutlines" : "UseNone");
+  if (outline_root) catalog.Ref("Outlines", outline_root);
+  catalog.Nested("ViewerPreferences", preferences);
+  return sink_.WriteObject(catalog);
 }
 
 }  // namespace kx::pdf

@@ -71,7 +71,9 @@ class PdfExport : public report::ExportFilter {
   void ClearDocumentState();
   void BeginPage(report::ReportPage& page, int index);
   void WritePage();
-  void WriteCatalog(std::uint32_t catalog, std::uint32_t outline_root);
+  // The document information and the catalog; each returns its object number.
+  std::uint32_t WriteInfo();
+  std::uint32_t WriteCatalog(std::uint32_t outline_root);
   std::string DateText() const;
 
   PdfExportSettings settings_;
@@ -88,6 +90,7 @@ class PdfExport : public report::ExportFilter {
 
   std::string output_path_;
   std::string new_file_taken_;
+  std::uint32_t page_tree_ = 0;
   bool failed_ = false;  // a step of this export failed: nothing is committed
   PageRecords pages_;
   std::optional<platform::FontPrefetch> font_prefetch_;

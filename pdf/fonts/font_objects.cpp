@@ -7,6 +7,7 @@
 #include "pdf/deflate.h"
 #include "pdf/fonts/font_registry.h"
 #include "pdf/object_sink.h"
+#include "pdf/pdf_dictionary.h"
 #include "pdf/pdf_strings.h"
 
 namespace kx::pdf {
@@ -80,7 +81,6 @@ std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {
 
 void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& settings,
                                     const PdfFont::WarningCallback& warn, PdfFont& font) {
-  auto& w = sink.writer();
   // A fallback face is one no reader has: left out, its text would draw wrong or
   // not at all, so it is embedded whatever the setting says.
   const bool embedded = settings.embedded_fonts || font.is_fallback();
@@ -100,74 +100,60 @@ void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& s
   }
 
   const auto& m = font.metrics();
-  const std::uint32_t descriptor = w.NewObject();
-  w.WriteLine(ObjHeader(descriptor));
-  w.WriteLine("<<");
-  w.WriteLine("/Type /FontDescriptor");
-  w.WriteLine("/FontName /" + n);
-  w.WriteLine("/FontFamily /" + n);
-  w.WriteLine("/Flags 32");
-  w.WriteLine("/FontBBox [" + std::to_string(m.bbox_left) + " " + std::to_string(m.bbox_bottom) + " " +
-              std::to_string(m.bbox_right) + " " + std::to_string(m.bbox_top) + " ]");
-  w.WriteLine("/ItalicAngle " + std::to_string(m.italic_angle));
-  w.WriteLine("/Ascent " + std::to_string(m.ascent));
-  w.WriteLine("/Descent " + std::to_string(m.descent));
-  w.WriteLine("/Leading " + std::to_string(m.internal_leading));
-  w.WriteLine("/CapHeight " + std::to_string(m.cell_height));
   const double stem = double(m.weight) / 65;
-  w.WriteLine("/StemV " + std::to_string(static_cast<long>(std::nearbyint(stem * stem)) + 50));
-  w.WriteLine("/AvgWidth " + std::to_string(m.avg_char_width));
-  w.WriteLine("/MxWidth " + std::to_string(m.max_char_width));
-  w.WriteLine("/MissingWidth " + std::to_string(m.avg_char_width));
-  if (file != 0) w.WriteLine((cff ? "/FontFile3 " : "/FontFile2 ") + ObjRef(file));
-  w.WriteLine(">>");
-  w.WriteLine("endobj");
+  Dictionary descriptor_entries;
+  descriptor_entries.Name("Type", "FontDescriptor")
+      .Name("FontName", n)
+      .Name("FontFamily", n)
+      .Integer("Flags", 32)
+      .Token("FontBBox", "[" + std::to_string(m.bbox_left) + " " + std::to_string(m.bbox_bottom) + " " +
+                             std::to_string(m.bbox_right) + " " + std::to_string(m.bbox_top) + " ]")
+      .Integer("ItalicAngle", m.italic_angle)
+      .Integer("Ascent", m.ascent)
+      .Integer("Descent", m.descent)
+      .Integer("Leading", m.internal_leading)
+      .Integer("CapHeight", m.cell_height)
+      .Integer("StemV", static_cast<long>(std::nearbyint(stem * stem)) + 50)
+      .Integer("AvgWidth", m.avg_char_width)
+      .Integer("MxWidth", m.max_char_width)
+      .Integer("MissingWidth", m.avg_char_width);
+  if (file != 0) descriptor_entries.Ref(cff ? "FontFile3" : "FontFile2", file);
+  const std::uint32_t descriptor = sink.WriteObject(descriptor_entries);
 
   // The map's own last line end stands before "endstream" when it is not compressed.
   const std::uint32_t to_unicode =
       WriteFontStream(sink, settings.compressed, ToUnicodeCMap(font, n), StreamEnd::kNothing);
 
-  const std::uint32_t system_info = w.NewObject();
-  w.WriteLine(ObjHeader(system_info));
-  w.WriteLine("<<");
-  w.WriteLine("/Registry (Adobe) /Ordering (Identity) /Supplement 0");
-  w.WriteLine(">>");
-  w.WriteLine("endobj");
+  // The registry, ordering and supplement share one line.
+  const std::uint32_t system_info =
+      sink.WriteObject(Dictionary().Token("Registry", "(Adobe) /Ordering (Identity) /Supplement 0"));
 
-  const std::uint32_t descendant = w.NewObject();
-  w.WriteLine(ObjHeader(descendant));
-  w.WriteLine("<<");
-  w.WriteLine("/Type /Font");
-  w.WriteLine(cff ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
-  w.WriteLine("/BaseFont /" + n);
-  w.WriteLine("/CIDSystemInfo " + ObjRef(system_info));
-  w.WriteLine("/FontDescriptor " + ObjRef(descriptor));
-  std::string widths = "/W [ ";
+  std::string widths = "[ ";
   const auto& glyphs = font.used_alphabet();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     widths += std::to_string(glyphs[i]) + " [" + std::to_string(font.widths()[i]) + "] ";
   }
   widths += "]";
-  w.WriteLine(widths);
-  w.WriteLine(">>");
-  w.WriteLine("endobj");
+  const std::uint32_t descendant = sink.WriteObject(Dictionary()
+                                                        .Name("Type", "Font")
+                                                        .Name("Subtype", cff ? "CIDFontType0" : "CIDFontType2")
+                                                        .Name("BaseFont", n)
+                                                        .Ref("CIDSystemInfo", system_info)
+                                                        .Ref("FontDescriptor", descriptor)
+                                                        .Token("W", widths));
 
   // A font never offered to a finished page has no number yet.
   if (!font.saved) {
-    font.reference = w.NewObject();
+    font.reference = sink.Reserve();
     font.saved = true;
   }
-  w.SetObjectOffset(font.reference);
-  w.WriteLine(ObjHeader(font.reference));
-  w.WriteLine("<<");
-  w.WriteLine("/Type /Font");
-  w.WriteLine("/Subtype /Type0");
-  w.WriteLine("/BaseFont /" + n);
-  w.WriteLine("/Encoding /Identity-H");
-  w.WriteLine("/DescendantFonts [" + ObjRef(descendant) + "]");
-  w.WriteLine("/ToUnicode " + ObjRef(to_unicode));
-  w.WriteLine(">>");
-  w.WriteLine("endobj");
+  sink.WriteObject(font.reference, Dictionary()
+                                       .Name("Type", "Font")
+                                       .Name("Subtype", "Type0")
+                                       .Name("BaseFont", n)
+                                       .Name("Encoding", "Identity-H")
+                                       .Token("DescendantFonts", "[" + ObjRef(descendant) + "]")
+                                       .Ref("ToUnicode", to_unicode));
 }
 
 }  // namespace kx::pdf
