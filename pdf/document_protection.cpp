@@ -38,8 +38,8 @@ Dictionary DocumentProtection::EncryptDictionary() const {
       .Integer("R", 3)
       .Integer("Length", 128)
       .Integer("P", permission_value_)
-      .Token("O", "(" + EscapeLiteral(owner_entry_) + ")")
-      .Token("U", "(" + EscapeLiteral(user_entry_) + ")");
+      .Token("O", LiteralString(owner_entry_))
+      .Token("U", LiteralString(user_entry_));
   return entries;
 }
 

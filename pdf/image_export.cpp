@@ -281,7 +281,7 @@ void ImageExporter::AddImageResources(Dictionary& resources) const {
   for (auto k : used_xobjects_) {
     if (std::find(listed.begin(), listed.end(), k) != listed.end()) continue;
     listed.push_back(k);
-    entries.emplace_back("/Im" + std::to_string(k), xobjects_.at(k).obj_id);
+    entries.emplace_back(Cat({"/Im", std::to_string(k)}), xobjects_.at(k).obj_id);
   }
   resources.RefMap("XObject", entries);
 }

@@ -132,7 +132,8 @@ std::uint32_t Links::WriteOutline(ObjectSink& sink, const PageSelection& selecti
       // A page that is not in the document (a cancelled export) gets no destination.
       if (const auto position = pages.Position(node.dest)) {
         const Real y = pages.height(*position) - Real(node.top) * kPointsPerPixel;
-        item.Token("Dest", "[" + ObjRef(pages.object(*position)) + " /XYZ 0 " + std::to_string(RoundHalfEven(y)) + " 0]");
+        item.Token("Dest",
+                   Cat({"[", ObjRef(pages.object(*position)), " /XYZ 0 ", std::to_string(RoundHalfEven(y)), " 0]"}));
       }
       sink.WriteObject(node.number, item);
       write_children(node);
@@ -155,14 +156,14 @@ void Links::WriteAnnotations(ObjectSink& sink, const PageRecords& pages) {
       }
     }
     Dictionary link;
-    link.Name("Type", "Annot").Name("Subtype", "Link").Token("Rect", "[" + annot.rect + "]");
+    link.Name("Type", "Annot").Name("Subtype", "Link").Token("Rect", Cat({"[", annot.rect, "]"}));
     if (!annot.hyperlink.empty()) {
       link.Token("BS", "<< /W 0 >>")
           .Nested("A", Dictionary().Token("URI", annot.hyperlink).Name("Type", "Action").Name("S", "URI"));
     } else {
       link.Token("Border", "[16 16 0]")
           .Token("Dest",
-                 "[" + ObjRef(pages.object(*position)) + " /XYZ null " + std::to_string(annot.dest_y) + " null]");
+                 Cat({"[", ObjRef(pages.object(*position)), " /XYZ null ", std::to_string(annot.dest_y), " null]"}));
     }
     sink.WriteObject(annot.number, link);
   }

@@ -52,12 +52,7 @@ std::string ObjectSink::TextString(std::u16string_view text, std::uint32_t objec
 }
 
 std::string ObjectSink::EncryptedLiteral(std::string_view bytes, std::uint32_t object_number) const {
-  // Appended rather than "(" + std::string&&: GCC 12 at -O3 warns falsely there
-  // (-Wrestrict, GCC bug 105329).
-  std::string literal = "(";
-  literal += protection_.EncryptString(bytes, object_number);
-  literal += ')';
-  return literal;
+  return Cat({"(", protection_.EncryptString(bytes, object_number), ")"});
 }
 
 }  // namespace kx::pdf

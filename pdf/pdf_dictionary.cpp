@@ -52,7 +52,8 @@ Dictionary& Dictionary::RefColumn(std::string_view key, const std::vector<std::u
   return Line(key, column);
 }
 
-Dictionary& Dictionary::RefMap(std::string_view key, const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
+Dictionary& Dictionary::RefMap(std::string_view key,
+                               const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
   std::string map = "<< ";
   for (const auto& [name, number] : entries) {
     map += name;

@@ -220,7 +220,7 @@ void PdfExport::WritePage() {
   Dictionary page;
   page.Name("Type", "Page")
       .Ref("Parent", page_tree_)
-      .Token("MediaBox", "[0 0 " + PdfNumber(page_.width) + " " + PdfNumber(page_.height) + " ]");
+      .Token("MediaBox", Cat({"[0 0 ", PdfNumber(page_.width), " ", PdfNumber(page_.height), " ]"}));
   links_.AddAnnotsEntry(page);
   Dictionary resources;
   resources.RefMap("Font", font_resources);
@@ -268,7 +268,7 @@ void PdfExport::Finish() {
     Dictionary trailer;
     trailer.Ref("Root", catalog)
         .Ref("Info", info)
-        .Token("ID", "[<" + protection_.file_id() + "><" + protection_.file_id() + ">]");
+        .Token("ID", Cat({"[<", protection_.file_id(), "><", protection_.file_id(), ">]"}));
     if (protection_.enabled()) trailer.Nested("Encrypt", protection_.EncryptDictionary());
     writer_.WriteEnd(trailer);
 
@@ -296,7 +296,7 @@ std::uint32_t PdfExport::WriteInfo() {
   const std::string date = DateText();
   // A protected document's dates are encrypted strings like every other.
   const std::string date_token =
-      protection_.enabled() ? sink_.TextString(std::u16string(date.begin(), date.end()), info) : "(" + date + ")";
+      protection_.enabled() ? sink_.TextString(std::u16string(date.begin(), date.end()), info) : Cat({"(", date, ")"});
   entries.Token("CreationDate", date_token).Token("ModDate", date_token);
   sink_.WriteObject(info, entries);
   return info;

@@ -12,6 +12,17 @@ std::string ObjHeader(std::uint32_t number) { return std::to_string(number) + " 
 
 std::string ObjRef(std::uint32_t number) { return std::to_string(number) + " 0 R"; }
 
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+std::string LiteralString(std::string_view bytes) { return Cat({"(", EscapeLiteral(bytes), ")"}); }
+
 std::string PdfNameText(std::string_view bytes) {
   static constexpr std::string_view kEscaped = "#()<>[]{}/%";
   std::string out;

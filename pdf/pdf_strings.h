@@ -2,6 +2,7 @@
 // PDF string and object-reference tokens.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ std::string ObjRef(std::uint32_t number);
 
 // The body of a literal string for 8-bit bytes: LF, CR, parentheses and backslash escaped.
 std::string EscapeLiteral(std::string_view bytes);
+
+// The parts one after the other: a token built of pieces. (A "literal" + std::string&&
+// chain makes GCC 12 at -O3 warn falsely, -Wrestrict, GCC bug 105329.)
+std::string Cat(std::initializer_list<std::string_view> parts);
+
+// "(" + EscapeLiteral(bytes) + ")": the whole literal string token.
+std::string LiteralString(std::string_view bytes);
 
 // The bytes of a name after its "/": each byte outside ! to ~, and '#' and the
 // delimiters ( ) < > [ ] { } / %, as #xx with upper-case hexadecimal digits.

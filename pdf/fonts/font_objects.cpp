@@ -106,8 +106,8 @@ void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& s
       .Name("FontName", n)
       .Name("FontFamily", n)
       .Integer("Flags", 32)
-      .Token("FontBBox", "[" + std::to_string(m.bbox_left) + " " + std::to_string(m.bbox_bottom) + " " +
-                             std::to_string(m.bbox_right) + " " + std::to_string(m.bbox_top) + " ]")
+      .Token("FontBBox", Cat({"[", std::to_string(m.bbox_left), " ", std::to_string(m.bbox_bottom), " ",
+                              std::to_string(m.bbox_right), " ", std::to_string(m.bbox_top), " ]"}))
       .Integer("ItalicAngle", m.italic_angle)
       .Integer("Ascent", m.ascent)
       .Integer("Descent", m.descent)
@@ -131,7 +131,7 @@ void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& s
   std::string widths = "[ ";
   const auto& glyphs = font.used_alphabet();
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    widths += std::to_string(glyphs[i]) + " [" + std::to_string(font.widths()[i]) + "] ";
+    widths += Cat({std::to_string(glyphs[i]), " [", std::to_string(font.widths()[i]), "] "});
   }
   widths += "]";
   const std::uint32_t descendant = sink.WriteObject(Dictionary()
@@ -152,7 +152,7 @@ void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& s
                                        .Name("Subtype", "Type0")
                                        .Name("BaseFont", n)
                                        .Name("Encoding", "Identity-H")
-                                       .Token("DescendantFonts", "[" + ObjRef(descendant) + "]")
+                                       .Token("DescendantFonts", Cat({"[", ObjRef(descendant), "]"}))
                                        .Ref("ToUnicode", to_unicode));
 }
 

@@ -157,9 +157,12 @@ TEST_F(DocumentBytesTest, ReportFiles) {
   const std::string hello = kx::test::Fixture("../../docs/examples/hello.json").string();
   EXPECT_EQ(ReportFile(hello, kDefault), "e35488ad9f71cf2931407310297384b1");
   EXPECT_EQ(ReportFile(hello, kEverything), "766c644fcf05b8c8a5356cd451c2229f");
-  EXPECT_EQ(ReportFile(kx::test::Fixture("report/vector_sample.json").string(), kUncompressed), "2475fee4173bbd24c836e8c694a463c0");
-  EXPECT_EQ(ReportFile(kx::test::Fixture("report/cff_fonts.json").string(), kDefault), "f6b9dfc8e1d7bee3109a425817b565c9");
-  EXPECT_EQ(ReportFile(kx::test::Fixture("report/cff_fonts.json").string(), kNotEmbedded), "bcd591a30caef4909689b9da714c0653");
+  EXPECT_EQ(ReportFile(kx::test::Fixture("report/vector_sample.json").string(), kUncompressed),
+            "2475fee4173bbd24c836e8c694a463c0");
+  EXPECT_EQ(ReportFile(kx::test::Fixture("report/cff_fonts.json").string(), kDefault),
+            "f6b9dfc8e1d7bee3109a425817b565c9");
+  EXPECT_EQ(ReportFile(kx::test::Fixture("report/cff_fonts.json").string(), kNotEmbedded),
+            "bcd591a30caef4909689b9da714c0653");
 }
 
 TEST_F(DocumentBytesTest, LinksAndOutline) {
