@@ -1,10 +1,13 @@
 #include "app/pdf_export_options.h"
 
 #include <algorithm>
+#include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "app/command_line_run.h"
 #include "pdf/password_bytes.h"
+#include "pdf/signing/signing_identity.h"
 #include "platform/bounded_input.h"
 #include "platform/message_text.h"
 #include "platform/text_conversion.h"
@@ -53,11 +56,11 @@ std::optional<std::string> FirstLine(std::istream& in, const std::string& which)
   return line;
 }
 
-// The password as the writer wants it: the first line, UTF-8 decoded, in the 8-bit code page.
-// A line that is not UTF-8 or has a character the code page lacks is a usage error.
-// A source that gives no password is a usage error: an unprotected document must not be
-// written where a protected one was asked for.
-std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which) {
+// A password's line as typed: the first line of the file or of standard input, without
+// a byte-order mark, UTF-8. A source that gives no password is a usage error: an
+// unprotected document must not be written where a protected one was asked for.
+std::string ReadPasswordLine(const std::string& path, std::istream& input, const std::string& which,
+                             std::string_view utf8_note) {
   std::string line;
   std::string source;
   if (path == "-") {
@@ -82,13 +85,20 @@ std::string ReadPasswordFile(const std::string& path, std::istream& input, const
   if (line.empty()) {
     throw UsageError(source + " gives no " + which + " password: its first line, the password, is empty");
   }
-  const std::u16string password = platform::Utf8ToUtf16(line);
-  if (platform::Utf16ToUtf8(password) != line) {
-    throw UsageError(source + " gives a " + which +
-                     " password that is not UTF-8 text; passwords are read as UTF-8, and RC4 takes Windows-1252 "
-                     "passwords only.");
+  if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(line)) != line) {
+    std::string message = source + " gives a " + which + " password that is not UTF-8 text; passwords are read as UTF-8";
+    message += utf8_note;
+    throw UsageError(message);
   }
-  // Never weakened to "?": a character RC4 cannot take is a usage error.
+  return line;
+}
+
+// The password as the RC4 handler wants it: in the 8-bit code page. A character the code
+// page lacks is a usage error, never weakened to "?".
+std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which) {
+  const std::string line =
+      ReadPasswordLine(path, input, which, ", and RC4 takes Windows-1252 passwords only.");
+  const std::u16string password = platform::Utf8ToUtf16(line);
   const std::string refusal = pdf::PasswordRefusal(password, which);
   if (!refusal.empty()) throw UsageError(refusal);
   return platform::ToAnsi(password);
@@ -161,6 +171,12 @@ void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o, const pdf::PdfEx
   AddSwitch(app, "center-window", o.center_window, with_default("Ask the viewer to centre its window", d.center_window));
   AddSwitch(app, "print-scaling", o.print_scaling,
             with_default("Let the viewer's print dialog scale pages", d.print_scaling));
+  app.add_option("--sign", o.sign_file,
+                 "Sign every document with this PKCS#12 identity (certificate, private key and chain)");
+  app.add_option("--sign-password-file", o.sign_password_file,
+                 "File whose first line is the password of the --sign identity (- for standard input)");
+  app.add_option("--sign-reason", o.sign_reason,
+                 "The reason a signature gives (default: " + platform::Utf16ToUtf8(d.signing_reason) + ")");
   app.add_flag("--open", o.open_after_export, "Open the document with the desktop's viewer when written");
 }
 
@@ -198,6 +214,16 @@ void ApplyPdfExportOptions(const PdfExportCliOptions& o, pdf::PdfExportSettings&
     const auto bits = ParsePermissions(*o.permissions);
     if (!bits) throw std::invalid_argument("unknown permission in '" + *o.permissions + "'");
     s.protection_flags = *bits;
+  }
+
+  if (!o.sign_password_file.empty() && o.sign_file.empty()) {
+    throw UsageError("--sign-password-file names the password of a --sign identity, and no --sign was given");
+  }
+  if (o.sign_reason) s.signing_reason = platform::Utf8ToUtf16(*o.sign_reason);
+  if (!o.sign_file.empty()) {
+    const std::string password =
+        o.sign_password_file.empty() ? std::string() : ReadPasswordLine(o.sign_password_file, input, "signing", ".");
+    s.signing_identity = pdf::signing::SigningIdentity::Load(o.sign_file, password, std::time(nullptr));
   }
 }
 

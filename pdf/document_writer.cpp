@@ -9,6 +9,19 @@ namespace kx::pdf {
 void DocumentWriter::Open(std::unique_ptr<PdfOutput> output) {
   output_ = std::move(output);
   offsets_.clear();
+  holding_ = false;
+  held_.clear();
+}
+
+void DocumentWriter::Hold() {
+  if (output_->Offset() != 0) throw std::logic_error("A document is held from its first byte");
+  holding_ = true;
+}
+
+void DocumentWriter::Release() {
+  holding_ = false;
+  output_->Write(held_);
+  std::string().swap(held_);
 }
 
 void DocumentWriter::Commit() {
@@ -19,6 +32,8 @@ void DocumentWriter::Commit() {
 void DocumentWriter::Abandon() noexcept {
   if (output_) output_->Abandon();
   output_.reset();
+  holding_ = false;
+  std::string().swap(held_);
 }
 
 std::uint32_t DocumentWriter::ReserveObject() {
@@ -29,7 +44,7 @@ std::uint32_t DocumentWriter::ReserveObject() {
 void DocumentWriter::BeginObject(std::uint32_t number) {
   std::uint64_t& offset = offsets_.at(number - 1);
   if (offset != 0) throw std::logic_error("PDF object " + std::to_string(number) + " was begun twice");
-  offset = output_->Offset();
+  offset = Offset();
 }
 
 void DocumentWriter::WriteEnd(const Dictionary& entries) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,22 +21,37 @@ class DocumentWriter {
   void Commit();
   // Drops the output after a failure.
   void Abandon() noexcept;
-  // Whether dropping the output now leaves the target as it was, and whether a write failed.
-  bool Withdrawable() const { return output_ && output_->Withdrawable(); }
+  // Whether dropping the output now leaves the target as it was (always while the
+  // document is held), and whether a write failed.
+  bool Withdrawable() const { return output_ && (holding_ || output_->Withdrawable()); }
   bool Broken() const { return output_ && output_->Broken(); }
 
-  void Write(std::string_view bytes) { output_->Write(bytes); }
-  void WriteLine(std::string_view text) {
-    output_->Write(text);
-    output_->Write("\r\n");
+  void Write(std::string_view bytes) {
+    if (holding_) {
+      held_ += bytes;
+    } else {
+      output_->Write(bytes);
+    }
   }
-  std::uint64_t Offset() const { return output_->Offset(); }
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+  }
+  std::uint64_t Offset() const { return holding_ ? held_.size() : output_->Offset(); }
+
+  // Keeps the document in memory from its first byte until Release, for a signature
+  // whose value depends on every byte around it.
+  void Hold();
+  std::string& held() { return held_; }
+  // Sends what was held to the output.
+  void Release();
 
   // Takes the next object number; the object may be written any time before the end.
   std::uint32_t ReserveObject();
   // Records that the object begins here. Each number begins once.
   void BeginObject(std::uint32_t number);
   std::uint32_t ObjectCount() const { return static_cast<std::uint32_t>(offsets_.size()); }
+  std::uint64_t ObjectOffset(std::uint32_t number) const { return offsets_.at(number - 1); }
 
   // "xref" with an entry per object, "trailer" with /Size and then `entries`,
   // "startxref", the table's offset and "%%EOF". Every reserved object must have begun.
@@ -45,6 +61,8 @@ class DocumentWriter {
   std::unique_ptr<PdfOutput> output_;
   // Zero for a number not begun yet: offset 0 is the header, never an object.
   std::vector<std::uint64_t> offsets_;
+  bool holding_ = false;
+  std::string held_;
 };
 
 }  // namespace kx::pdf

@@ -32,6 +32,8 @@ class Links {
   // `page` is the geometry of the page the link stands on.
   void RecordLink(ObjectSink& sink, const PageGeometry& page, const PageSelection& selection, const std::u16string& url,
                   const std::string& rect);
+  // One more annotation of the current page, after its links.
+  void AddPageAnnotation(std::uint32_t number) { page_annots_.push_back(number); }
   // The page's "/Annots" when it has links; empties the page's list.
   void AddAnnotsEntry(Dictionary& page);
   // Returns the outline root's object number, or 0 when no item was written.

@@ -99,6 +99,8 @@ bool PdfExport::Start() {
   try {
     ClearDocumentState();
     protection_.Begin(settings_, new_guid_text());
+    signature_.Begin(settings_.signing_identity, settings_.signing_reason, clock());
+    if (signature_.enabled()) writer_.Hold();
     writer_.WriteLine("%PDF-1.5");
     page_tree_ = sink_.Reserve();  // 1, written last: every page refers to it
     // The faces open while the pictures are painted, which come first on a page.
@@ -217,6 +219,8 @@ void PdfExport::WritePage() {
     font_resources.emplace_back(font->name, font->reference);
   }
 
+  const std::uint32_t number = sink_.Reserve();
+  if (const std::uint32_t field = signature_.TakeFieldForPage(sink_, number)) links_.AddPageAnnotation(field);
   Dictionary page;
   page.Name("Type", "Page")
       .Ref("Parent", page_tree_)
@@ -227,7 +231,8 @@ void PdfExport::WritePage() {
   images_.AddImageResources(resources);
   resources.Token("ProcSet", "[/PDF /Text /ImageC ]");
   page.Nested("Resources", resources).Ref("Contents", c);
-  pages_.FinishPage(sink_.WriteObject(page));
+  sink_.WriteObject(number, page);
+  pages_.FinishPage(number);
   images_.EndPageImages();
 }
 
@@ -271,6 +276,10 @@ void PdfExport::Finish() {
         .Token("ID", Cat({"[<", protection_.file_id(), "><", protection_.file_id(), ">]"}));
     if (protection_.enabled()) trailer.Nested("Encrypt", protection_.EncryptDictionary());
     writer_.WriteEnd(trailer);
+    if (signature_.enabled()) {
+      signature_.Fill(writer_.held(), writer_.ObjectOffset(signature_.value_number()));
+      writer_.Release();
+    }
 
     ClearDocumentState();
     writer_.Commit();
@@ -318,6 +327,7 @@ std::uint32_t PdfExport::WriteCatalog(std::uint32_t outline_root) {
       .Name("PageMode", settings_.outline ? "UseOutlines" : "UseNone");
   if (outline_root) catalog.Ref("Outlines", outline_root);
   catalog.Nested("ViewerPreferences", preferences);
+  signature_.WriteObjects(sink_, catalog);
   return sink_.WriteObject(catalog);
 }
 

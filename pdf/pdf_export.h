@@ -11,6 +11,7 @@
 
 #include "pdf/content_stream.h"
 #include "pdf/document_protection.h"
+#include "pdf/document_signature.h"
 #include "pdf/document_writer.h"
 #include "pdf/fonts/font_registry.h"
 #include "pdf/image_export.h"
@@ -79,6 +80,7 @@ class PdfExport : public report::ExportFilter {
   PdfExportSettings settings_;
   DocumentWriter writer_;
   DocumentProtection protection_;
+  DocumentSignature signature_;
   ObjectSink sink_{writer_, protection_};
   ColorCache colors_;
   PageGeometry page_;

@@ -1,9 +1,11 @@
 #pragma once
 // The PDF export's own settings, with the component's defaults.
 
+#include <memory>
 #include <string>
 
 #include "pdf/security/standard_security.h"
+#include "pdf/signing/signing_identity.h"
 
 namespace kx::pdf {
 
@@ -32,6 +34,10 @@ struct PdfExportSettings {
   std::string user_password;
   std::string owner_password;
   PdfEncBits protection_flags = PdfEncBits::All();
+
+  // When set, every document is signed with it (a certification signature).
+  std::shared_ptr<const signing::SigningIdentity> signing_identity;
+  std::u16string signing_reason = u"Certificate issued";
 
   bool hide_toolbar = false;
   bool hide_menubar = false;

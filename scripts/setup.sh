@@ -11,6 +11,9 @@ packages=(
   libicu-dev
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
+  # Signatures (CMS, keys, PKCS#12) and AES-256 through libcrypto; openssl and
+  # NSS's certutil make the tests' throwaway CA and the trust store pdfsig reads.
+  libssl-dev openssl libnss3-tools
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   # Faces for names the report fonts cannot draw: Noto (core) has sans-serif and
   # serif faces, regular and bold, for Arabic, Hebrew, Thai, the Indic scripts,
