@@ -74,10 +74,10 @@ std::string ReadPasswordLine(const std::string& path, std::istream& input, const
     try {
       line = platform::ReadFirstLine(path, kMaxPasswordLineBytes, &got_line);
     } catch (const platform::InputError& e) {
-      throw PasswordFileError("The " + which + " password file '" + platform::CutForMessage(path) +
-                              (e.too_large() ? "' is too large: its first line is longer than " +
-                                                   platform::SizeText(kMaxPasswordLineBytes)
-                                             : "' cannot be read: " + e.reason()));
+      throw PasswordFileError(
+          "The " + which + " password file '" + platform::CutForMessage(path) +
+          (e.too_large() ? "' is too large: its first line is longer than " + platform::SizeText(kMaxPasswordLineBytes)
+                         : "' cannot be read: " + e.reason()));
     }
   }
   // Editors on the desktop like to start UTF-8 files with a byte order mark.
@@ -86,7 +86,8 @@ std::string ReadPasswordLine(const std::string& path, std::istream& input, const
     throw UsageError(source + " gives no " + which + " password: its first line, the password, is empty");
   }
   if (platform::Utf16ToUtf8(platform::Utf8ToUtf16(line)) != line) {
-    std::string message = source + " gives a " + which + " password that is not UTF-8 text; passwords are read as UTF-8";
+    std::string message =
+        source + " gives a " + which + " password that is not UTF-8 text; passwords are read as UTF-8";
     message += utf8_note;
     throw UsageError(message);
   }
@@ -96,8 +97,7 @@ std::string ReadPasswordLine(const std::string& path, std::istream& input, const
 // The password as the RC4 handler wants it: in the 8-bit code page. A character the code
 // page lacks is a usage error, never weakened to "?".
 std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which) {
-  const std::string line =
-      ReadPasswordLine(path, input, which, ", and RC4 takes Windows-1252 passwords only.");
+  const std::string line = ReadPasswordLine(path, input, which, ", and RC4 takes Windows-1252 passwords only.");
   const std::u16string password = platform::Utf8ToUtf16(line);
   const std::string refusal = pdf::PasswordRefusal(password, which);
   if (!refusal.empty()) throw UsageError(refusal);
@@ -167,8 +167,10 @@ void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o, const pdf::PdfEx
   AddSwitch(app, "hide-menubar", o.hide_menubar, with_default("Ask the viewer to hide its menu bar", d.hide_menubar));
   AddSwitch(app, "hide-window-ui", o.hide_window_ui,
             with_default("Ask the viewer to hide its window controls", d.hide_window_ui));
-  AddSwitch(app, "fit-window", o.fit_window, with_default("Ask the viewer to fit its window to the page", d.fit_window));
-  AddSwitch(app, "center-window", o.center_window, with_default("Ask the viewer to centre its window", d.center_window));
+  AddSwitch(app, "fit-window", o.fit_window,
+            with_default("Ask the viewer to fit its window to the page", d.fit_window));
+  AddSwitch(app, "center-window", o.center_window,
+            with_default("Ask the viewer to centre its window", d.center_window));
   AddSwitch(app, "print-scaling", o.print_scaling,
             with_default("Let the viewer's print dialog scale pages", d.print_scaling));
   app.add_option("--sign", o.sign_file,

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 #include <QWidget>
+#include <ctime>
+#include <string>
 
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_dates.h"
@@ -10,6 +12,10 @@
 #include "certificate/message_box.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/dialog/run_pdf_export_dialog.h"
+#include "pdf/signing/signing_error.h"
+#include "pdf/signing/signing_identity.h"
+#include "platform/bounded_input.h"
+#include "platform/message_text.h"
 #include "report/render/export_progress_window.h"
 #include "report/render/preview_window.h"
 #include "report/report_exporter.h"
@@ -17,6 +23,9 @@
 namespace kx::certificate {
 
 namespace {
+
+// A password line longer than this is no password but the wrong file.
+constexpr std::size_t kMaxPasswordLineBytes = 4096;
 
 void ShowEngineError(QWidget* owner, const std::string& caption, const std::string& text) {
   ShowMessageBox(owner, QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text));
@@ -50,9 +59,38 @@ void CertificateCommands::PrintCertificate(std::u16string_view recipient_name) {
   show_report(report1());
 }
 
+bool CertificateCommands::PrepareSigning() {
+  pdf::PdfExportSettings& settings = pdf_export1_.settings();
+  settings.signing_identity.reset();
+  if (!signing) return true;
+  if (signing->reason) settings.signing_reason = *signing->reason;
+  try {
+    std::string password;
+    if (!signing->password_file.empty()) {
+      bool got_line = false;
+      try {
+        password = platform::ReadFirstLine(signing->password_file, kMaxPasswordLineBytes, &got_line);
+      } catch (const platform::InputError& e) {
+        throw pdf::signing::SigningError("The signing password file '" +
+                                         platform::CutForMessage(signing->password_file) +
+                                         "' cannot be read: " + e.reason());
+      }
+      // Editors on the desktop like to start UTF-8 files with a byte order mark.
+      if (password.rfind("\xEF\xBB\xBF", 0) == 0) password.erase(0, 3);
+    }
+    settings.signing_identity =
+        pdf::signing::SigningIdentity::Load(signing->identity_file, password, std::time(nullptr));
+  } catch (const pdf::signing::SigningError& e) {
+    ShowEngineError(owner_, report::kErrorCaption, e.what());
+    return false;
+  }
+  return true;
+}
+
 void CertificateCommands::SaveCertificateAsPdf(std::u16string_view recipient_name) {
   FillCertificate(report1(), recipient_name, Today(), SystemMonthNames());
   if (!PrepareCertificate()) return;
+  if (!PrepareSigning()) return;
   pdf_export1_.filter().file_name = DefaultPdfFileName(LocalNow());
 
   report::ExportEnvironment environment;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@
 class QWidget;
 
 namespace kx::certificate {
+
+// Where the identity that signs saved certificates comes from (the settings file's
+// signing_identity, signing_password_file and signing_reason).
+struct SigningSettings {
+  std::string identity_file;
+  std::string password_file;  // empty: the identity has no password
+  std::optional<std::u16string> reason;
+};
 
 class CertificateCommands {
  public:
@@ -43,7 +52,14 @@ class CertificateCommands {
   // The preview; tests replace it. Default: the engine's modal preview window.
   std::function<void(report::Report&)> show_report;
 
+  // When set, every saved certificate is signed; an identity that cannot sign stops the
+  // save with a message box before the dialogs, and nothing is written.
+  std::optional<SigningSettings> signing;
+
  private:
+  // Loads the identity into PDFExport1's settings; false (after a message box) when it cannot sign.
+  bool PrepareSigning();
+
   QWidget* owner_;
   CertificateTemplate template_;
   std::unique_ptr<report::render::QtViewPainter> painter_;

@@ -95,18 +95,19 @@ void DocumentSignature::Fill(std::string& document, std::uint64_t value_offset) 
   const std::size_t room = contents_end - contents_at - 2;
 
   char range[64];
-  const int length = std::snprintf(range, sizeof range, "[0 %zu %zu %zu", contents_at, contents_end,
-                                   document.size() - contents_end);
+  const int length =
+      std::snprintf(range, sizeof range, "[0 %zu %zu %zu", contents_at, contents_end, document.size() - contents_end);
   std::string filled(range, static_cast<std::size_t>(length));
   filled.resize(kByteRangePlaceholder.size() - 1, ' ');
   filled += ']';
   document.replace(range_at, filled.size(), filled);
 
-  const std::string digest =
-      signing::Sha256Of(std::string_view(document).substr(0, contents_at), std::string_view(document).substr(contents_end));
+  const std::string digest = signing::Sha256Of(std::string_view(document).substr(0, contents_at),
+                                               std::string_view(document).substr(contents_end));
   const std::string signature = identity_->SignDigest(digest);
   if (signature.size() * 2 > room) {
-    throw signing::SigningError("The signature made with '" + identity_->path() + "' is larger than the room kept for it");
+    throw signing::SigningError("The signature made with '" + identity_->path() +
+                                "' is larger than the room kept for it");
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < signature.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <exception>
 
+#include "app/certificate_gui/signing_settings.h"
 #include "app/launch/launch_argument.h"
 #include "certificate/certificate_commands.h"
 #include "certificate/message_box.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16str
   CreateControls();
   report::render::LetEnterPressFocusedButtons(this);
   commands_ = std::make_unique<certificate::CertificateCommands>(this);
+  commands_->signing = ReadSigningSettings();
 
   const LaunchCheck check = CheckLaunchArguments(arguments, launch_token);
   launch_accepted_ = check.accepted;

@@ -106,18 +106,24 @@ std::vector<std::string> LaunchTokenFiles() {
   return files;
 }
 
-std::u16string LaunchToken() {
+std::optional<SettingText> ReadSetting(std::string_view key) {
   for (const std::string& path : LaunchTokenFiles()) {
     std::string bytes;
     const FileState state = ReadSettingsFile(path, &bytes);
     if (state == FileState::kAbsent) continue;
     if (state == FileState::kUnsure) break;
-    const IniValue value = ReadIniGeneralValue(bytes, kTokenKey);
+    const IniValue value = ReadIniGeneralValue(bytes, key);
     if (value.kind == IniValue::Kind::kAbsent) continue;
-    // The first file that has the key decides, well-formed or not.
-    if (value.kind == IniValue::Kind::kString && IsWellFormedLaunchToken(value.text)) return value.text;
+    // The first file that has the key decides.
+    if (value.kind == IniValue::Kind::kString) return SettingText{value.text, path};
     break;
   }
+  return std::nullopt;
+}
+
+std::u16string LaunchToken() {
+  const auto setting = ReadSetting(kTokenKey);
+  if (setting && IsWellFormedLaunchToken(setting->text)) return setting->text;
   return BuiltInLaunchToken();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where the launch token shared with the parent application comes from.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,17 @@ bool IsWellFormedLaunchToken(std::u16string_view token);
 // ($XDG_CONFIG_HOME, else ~/.config) for the application, then for the organisation,
 // then the same in each folder of $XDG_CONFIG_DIRS (else /etc/xdg).
 std::vector<std::string> LaunchTokenFiles();
+
+// A plain string setting and the file it was read from.
+struct SettingText {
+  std::u16string text;
+  std::string file;
+};
+
+// Key `key` of the general section of the first of LaunchTokenFiles() that has it, when it
+// is a plain string; nothing when no file has it, or the first that does holds another
+// form, or a file cannot be read for sure as Qt reads it.
+std::optional<SettingText> ReadSetting(std::string_view key);
 
 // The token in force: key "launch_token" of the general section of the first of those
 // files that has the key, when it holds a well-formed token, else the built-in one. A

@@ -100,7 +100,7 @@ std::string KeyRefusal(EVP_PKEY* key) {
 struct SigningIdentity::Keys {
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
-  STACK_OF(X509)* chain = nullptr;
+  STACK_OF(X509) * chain = nullptr;
   ~Keys() {
     EVP_PKEY_free(key);
     X509_free(cert);
@@ -182,8 +182,7 @@ std::string SigningIdentity::SignDigest(std::string_view digest) const {
   CMS_set_detached(cms.get(), 1);
   // The attributes are set here rather than by CMS_final, which would add a signing
   // time: a PAdES signature carries its time in the signature dictionary only.
-  if (CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data), -1) !=
-          1 ||
+  if (CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data), -1) != 1 ||
       CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest.data(),
                                   static_cast<int>(digest.size())) != 1) {
     throw SigningError(failure + OpenSslReason());

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/certificate_gui/main_window.h"
+#include "app/certificate_gui/signing_settings.h"
 #include "certificate/certificate_commands.h"
 #include "pdf/dialog/pdf_export_dialog.h"
 #include "tests/support/qt_test_app.h"
@@ -341,6 +342,63 @@ TEST_F(SaveFlowTest, SavingAgainWithinTheSecondAsksBeforeReplacing) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(Canonical(opened[0]), Canonical(first));
   EXPECT_EQ(Canonical(opened[1]), Canonical(second));
+}
+
+// The settings file's signing keys sign what the window saves: a relative identity file is
+// taken from the settings file's folder, the reason from its key.
+TEST_F(SaveFlowTest, SignsWithTheIdentityOfTheSettingsFile) {
+  const fs::path config = dir_ / "config";
+  const fs::path ids = config / "Kestrolux" / "ids";
+  fs::create_directories(ids);
+  const auto made = RunCommand({"bash", kx::test::Fixture("security/make_identities.sh").string(), ids.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  kx::test::WriteFile(config / "Kestrolux" / "certificate.ini",
+                      "[General]\nsigning_identity=ids/ec.p12\nsigning_password_file=ids/password.txt\n"
+                      "signing_reason=Course completed\n");
+  const std::optional<std::string> old_config =
+      std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME")) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const auto signing = kx::app::ReadSigningSettings();
+  if (old_config) {
+    setenv("XDG_CONFIG_HOME", old_config->c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  ASSERT_TRUE(signing.has_value());
+  EXPECT_EQ(signing->identity_file, (config / "Kestrolux" / "ids" / "ec.p12").string());
+  EXPECT_EQ(signing->password_file, (config / "Kestrolux" / "ids" / "password.txt").string());
+  window_->commands().signing = signing;
+
+  DialogUser user;
+  const std::string errors = ClickSave();
+  EXPECT_THAT(errors, Not(HasSubstr("message box [")));
+  ASSERT_EQ(user.file_dialogs.size(), 1u);
+  const fs::path saved = dir_ / user.file_dialogs[0].proposed.toStdString();
+  ASSERT_TRUE(fs::exists(saved)) << saved;
+  ExpectReadableCertificate(saved);
+  const std::string pdfsig = RunCommand({"pdfsig", "-nssdir", "sql:" + (ids / "nss").string(), saved.string()}).out;
+  EXPECT_THAT(pdfsig, HasSubstr("Signature is Valid."));
+  EXPECT_THAT(pdfsig, HasSubstr("Certificate is Trusted."));
+  EXPECT_THAT(kx::test::ReadFile(saved),
+              HasSubstr("/Reason <FEFF0043006F007500720073006500200063006F006D0070006C0065007400650064>"));
+}
+
+// An identity that cannot sign stops the save before any dialog: a message box names the
+// file and the reason, and nothing is written.
+TEST_F(SaveFlowTest, AnIdentityThatCannotSignStopsTheSave) {
+  const fs::path ids = dir_ / "ids";
+  fs::create_directories(ids);
+  const auto made = RunCommand({"bash", kx::test::Fixture("security/make_identities.sh").string(), ids.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  window_->commands().signing =
+      kx::certificate::SigningSettings{(ids / "expired.p12").string(), (ids / "password.txt").string(), std::nullopt};
+
+  DialogUser user;
+  const std::string errors = ClickSave();
+  EXPECT_THAT(errors, HasSubstr("message box [Error]: The signing identity '"));
+  EXPECT_THAT(errors, HasSubstr("expired.p12' holds a certificate that expired on 2020-02-01"));
+  EXPECT_TRUE(user.form_captions.empty()) << "no options form for a save that cannot sign";
+  EXPECT_TRUE(PdfFilesInFolder().empty());
 }
 
 }  // namespace

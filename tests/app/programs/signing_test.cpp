@@ -21,13 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using kx::test::CommandResult;
 using kx::test::ReadFile;
 using kx::test::RunCommand;
 using kx::test::TempDir;
 using kx::test::WriteFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string kToken = kx::platform::Utf16ToUtf8(kx::app::BuiltInLaunchToken());
 
@@ -84,8 +84,14 @@ class SigningTest : public ::testing::Test {
     return {"--sign", Id(identity + ".p12"), "--sign-password-file", Id("password.txt")};
   }
   CommandResult Certificate(const std::string& out, const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {"env", "LC_ALL=", "LANG=en_US.UTF-8", "XDG_CONFIG_HOME=" + dir_.path().string(),
-                                     CertificatePdf(), kToken + " Ada Lovelace", "-o", out};
+    std::vector<std::string> argv = {"env",
+                                     "LC_ALL=",
+                                     "LANG=en_US.UTF-8",
+                                     "XDG_CONFIG_HOME=" + dir_.path().string(),
+                                     CertificatePdf(),
+                                     kToken + " Ada Lovelace",
+                                     "-o",
+                                     out};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return RunCommand(argv);
   }
@@ -100,9 +106,9 @@ class SigningTest : public ::testing::Test {
     const SignedParts parts = CutSignature(pdf);
     WriteFile(dir_ / "content.bin", parts.content);
     WriteFile(dir_ / "signature.der", parts.cms);
-    return RunCommand({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in", (dir_ / "signature.der").string(),
-                       "-content", (dir_ / "content.bin").string(), "-CAfile", Id("ca.pem"), "-purpose", "any", "-out",
-                       "/dev/null"})
+    return RunCommand({"openssl", "cms", "-verify", "-binary", "-inform", "DER", "-in",
+                       (dir_ / "signature.der").string(), "-content", (dir_ / "content.bin").string(), "-CAfile",
+                       Id("ca.pem"), "-purpose", "any", "-out", "/dev/null"})
                .exit_code == 0;
   }
 
@@ -197,8 +203,14 @@ TEST_F(SigningTest, ReportPdfSignsFilesAndStandardOutput) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(PdfSig(out), HasSubstr("Signature is Valid."));
 
-  argv = {"sh", "-c", "\"$0\" \"$1\" -o - --sign \"$2\" --sign-password-file \"$3\" > \"$4\"", ReportPdf(), example,
-          Id("rsa.p12"), Id("password.txt"), (dir_ / "stdout.pdf").string()};
+  argv = {"sh",
+          "-c",
+          "\"$0\" \"$1\" -o - --sign \"$2\" --sign-password-file \"$3\" > \"$4\"",
+          ReportPdf(),
+          example,
+          Id("rsa.p12"),
+          Id("password.txt"),
+          (dir_ / "stdout.pdf").string()};
   r = RunCommand(argv);
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_THAT(PdfSig((dir_ / "stdout.pdf").string()), HasSubstr("Signature is Valid."));
@@ -253,8 +265,8 @@ TEST_P(BadIdentityTest, FailsNamingTheFileAndKeepsTheTarget) {
     identity = (dir_ / "no such.p12").string();
   }
   WriteFile(dir_ / "wrong.txt", "not the password\n");
-  const std::string password = std::string(bad.password_file) == "wrong" ? (dir_ / "wrong.txt").string()
-                                                                         : Id(bad.password_file);
+  const std::string password =
+      std::string(bad.password_file) == "wrong" ? (dir_ / "wrong.txt").string() : Id(bad.password_file);
   fs::create_directories(dir_ / "out");
   const std::string out = (dir_ / "out" / "existing.pdf").string();
   WriteFile(out, "the user's own document");
@@ -272,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadIdentity{"WrongPassword", "rsa.p12", "wrong", "does not open with the signing password"},
                       BadIdentity{"Expired", "expired.p12", "password.txt", "expired on 2020-02-01"},
                       BadIdentity{"WeakKey", "weak.p12", "password.txt", "1024 bits; signing needs 2048 bits or more"},
-                      BadIdentity{"NoSigningUsage", "nousage.p12", "password.txt", "key usage does not allow signatures"},
+                      BadIdentity{"NoSigningUsage", "nousage.p12", "password.txt",
+                                  "key usage does not allow signatures"},
                       BadIdentity{"Truncated", "truncated", "password.txt", "is not a PKCS#12 file"},
                       BadIdentity{"JpegNamedP12", "jpeg", "password.txt", "is not a PKCS#12 file"},
                       BadIdentity{"Missing", "missing", "password.txt", "cannot be read: No such file or directory"}),
