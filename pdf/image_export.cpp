@@ -239,11 +239,11 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   if (found != xobjects_.end()) {
     k = static_cast<std::uint32_t>(found - xobjects_.begin());
   } else {
-    const std::string dictionary =
-        "<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8\r\n"
-        "/Filter /DCTDecode\r\n/Width " +
-        std::to_string(width) + "\r\n/Height " + std::to_string(height) + "\r\n/Length " + std::to_string(jpeg.size()) +
-        "\r\n>>";
+    const StreamDictionary dictionary{
+        Cat({"<<\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n/BitsPerComponent 8\r\n"
+             "/Filter /DCTDecode\r\n/Width ",
+             std::to_string(width), "\r\n/Height ", std::to_string(height), "\r\n/Length "}),
+        "\r\n>>"};
     k = static_cast<std::uint32_t>(xobjects_.size());
     const std::uint32_t n = sink.WriteStreamObject(dictionary, jpeg, StreamEnd::kLineEnd);
     xobjects_.push_back(PdfXObject{n, digest, jpeg.size()});

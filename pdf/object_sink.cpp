@@ -29,17 +29,19 @@ void ObjectSink::WriteNullObject(std::uint32_t number) {
   End();
 }
 
-std::uint32_t ObjectSink::WriteStreamObject(std::string_view dictionary, std::string_view bytes, StreamEnd end) {
+std::uint32_t ObjectSink::WriteStreamObject(const StreamDictionary& dictionary, std::string_view bytes,
+                                            StreamEnd end) {
   const std::uint32_t number = Reserve();
   Begin(number);
-  writer_.WriteLine(dictionary);
-  writer_.WriteLine("stream");
+  std::string encrypted;
+  if (protection_.enabled()) encrypted = protection_.EncryptStream(bytes, number);
   // The bytes go straight to the output: a font program or a picture is not copied again.
-  if (protection_.enabled()) {
-    writer_.Write(protection_.EncryptStream(bytes, number));
-  } else {
-    writer_.Write(bytes);
-  }
+  const std::string_view stored = protection_.enabled() ? std::string_view(encrypted) : bytes;
+  writer_.Write(dictionary.before_length);
+  writer_.Write(std::to_string(stored.size()));
+  writer_.WriteLine(dictionary.after_length);
+  writer_.WriteLine("stream");
+  writer_.Write(stored);
   if (end == StreamEnd::kLineEnd) writer_.Write("\r\n");
   writer_.WriteLine("endstream");
   End();

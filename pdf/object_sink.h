@@ -20,6 +20,13 @@ enum class StreamEnd {
   kNothing,  // the bytes run straight into "endstream" (text that ends with its own line end)
 };
 
+// A stream's dictionary on one line, around its /Length value, which the sink fills in:
+// the stored length, which encryption may make longer than the bytes given.
+struct StreamDictionary {
+  std::string before_length;  // "<< ... /Length "
+  std::string after_length;   // " ... >>"
+};
+
 class ObjectSink {
  public:
   ObjectSink(DocumentWriter& writer, const DocumentProtection& protection) : writer_(writer), protection_(protection) {}
@@ -39,7 +46,7 @@ class ObjectSink {
 
   // A stream object under the next number (returned): the dictionary and a line end,
   // "stream", the bytes (encrypted for the object when protected), `end`, "endstream".
-  std::uint32_t WriteStreamObject(std::string_view dictionary, std::string_view bytes, StreamEnd end);
+  std::uint32_t WriteStreamObject(const StreamDictionary& dictionary, std::string_view bytes, StreamEnd end);
 
   bool encrypts() const { return protection_.enabled(); }
   // The token of an information or outline string held by the object.

@@ -201,12 +201,12 @@ void PdfExport::WritePage() {
   std::uint32_t c = 0;
   if (settings_.compressed) {
     const std::string packed = Deflate(raw);
-    c = sink_.WriteStreamObject("<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " /Length1 " +
-                                    std::to_string(raw.size()) + " >>",
-                                packed, StreamEnd::kLineEnd);
+    c = sink_.WriteStreamObject(
+        {"<< /Filter /FlateDecode /Length ", Cat({" /Length1 ", std::to_string(raw.size()), " >>"})}, packed,
+        StreamEnd::kLineEnd);
   } else {
     // A buffer that is not empty ends with its last operator's line end.
-    c = sink_.WriteStreamObject("<< /Length " + std::to_string(raw.size()) + " >>", raw, StreamEnd::kNothing);
+    c = sink_.WriteStreamObject({"<< /Length ", " >>"}, raw, StreamEnd::kNothing);
   }
   content_.Clear();
 

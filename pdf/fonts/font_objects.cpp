@@ -26,10 +26,9 @@ std::uint32_t WriteFontStream(ObjectSink& sink, bool compressed, std::string_vie
   const std::string extra = cff ? " /Subtype /CIDFontType0C" : " /Length1 " + std::to_string(bytes.size());
   if (compressed) {
     const std::string packed = Deflate(bytes);
-    return sink.WriteStreamObject(
-        "<< /Length " + std::to_string(packed.size()) + "  /Filter /FlateDecode" + extra + " >>", packed, end);
+    return sink.WriteStreamObject({"<< /Length ", Cat({"  /Filter /FlateDecode", extra, " >>"})}, packed, end);
   }
-  return sink.WriteStreamObject("<< /Length " + std::to_string(bytes.size()) + extra + " >>", bytes, end);
+  return sink.WriteStreamObject({"<< /Length ", Cat({extra, " >>"})}, bytes, end);
 }
 
 std::string ToUnicodeCMap(const PdfFont& font, const std::string& base_name) {

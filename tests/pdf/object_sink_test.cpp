@@ -71,7 +71,7 @@ class ObjectSinkTest : public ::testing::Test {
 // table lists every object in number order whatever order they were written in.
 TEST_F(ObjectSinkTest, OffsetsAreWhereEachObjectBegins) {
   const std::uint32_t later = sink_.Reserve();
-  const std::uint32_t stream = sink_.WriteStreamObject("<< /Length 3 >>", "abc", StreamEnd::kLineEnd);
+  const std::uint32_t stream = sink_.WriteStreamObject({"<< /Length ", " >>"}, "abc", StreamEnd::kLineEnd);
   const std::uint32_t now = sink_.WriteObject(Dictionary().Ref("Later", later));
   sink_.WriteObject(later, Dictionary().Name("Type", "Catalog"));
   writer_.WriteEnd(Dictionary().Ref("Root", later));
@@ -100,9 +100,9 @@ TEST_F(ObjectSinkTest, OffsetsAreWhereEachObjectBegins) {
 
 TEST_F(ObjectSinkTest, NullObjectAndStreamThatEndsItself) {
   const std::uint32_t reserved = sink_.Reserve();
-  sink_.WriteStreamObject("<< /Length 4 >>", "q\r\nQ\r\n", StreamEnd::kNothing);
+  sink_.WriteStreamObject({"<< /Length ", " >>"}, "q\r\nQ\r\n", StreamEnd::kNothing);
   sink_.WriteNullObject(reserved);
-  EXPECT_NE(out_.str().find("2 0 obj\r\n<< /Length 4 >>\r\nstream\r\nq\r\nQ\r\nendstream\r\nendobj\r\n"),
+  EXPECT_NE(out_.str().find("2 0 obj\r\n<< /Length 6 >>\r\nstream\r\nq\r\nQ\r\nendstream\r\nendobj\r\n"),
             std::string::npos);
   EXPECT_NE(out_.str().find("1 0 obj\r\nnull\r\nendobj\r\n"), std::string::npos);
 }
