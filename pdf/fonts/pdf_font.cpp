@@ -136,6 +136,23 @@ bool SameText(const std::u16string& recorded, std::u16string_view str, const pla
   return recorded == GlyphText(str, g, one_each);
 }
 
+// A right-to-left word's text in the order its glyphs stand on the page, code point
+// by code point: readers turn a right-to-left passage around themselves.
+std::u16string VisualOrder(std::u16string_view word) {
+  std::u16string out;
+  out.reserve(word.size());
+  for (std::size_t end = word.size(); end > 0;) {
+    std::size_t begin = end - 1;
+    if (begin > 0 && word[begin] >= 0xDC00 && word[begin] < 0xE000 && word[begin - 1] >= 0xD800 &&
+        word[begin - 1] < 0xDC00) {
+      --begin;
+    }
+    out.append(word.substr(begin, end - begin));
+    end = begin;
+  }
+  return out;
+}
+
 }  // namespace
 
 void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, std::vector<RemapPiece>& pieces) {
@@ -182,17 +199,15 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
       piece.shaped.push_back(glyphs[k]);
     }
   };
-  // Left to right, a word with a marked or positioned cluster carries its text
-  // as a whole: readers that take a mark drawn back over its base for the start of
-  // a new word, or a marked cluster for a word of its own, read it whole. Right to
-  // left, readers put visually ordered text in reading order themselves, and take
-  // what a passage is said to stand for as visually ordered too: only the clusters
-  // whose glyphs cannot tell their text, or whose marks leave the baseline (which
-  // readers would take for a line of their own), are marked.
+  // A word with a marked or positioned cluster carries its text as a whole:
+  // readers that take a mark drawn back over its base for the start of a new word,
+  // or a marked cluster for a word of its own, read it whole. Readers put visually
+  // ordered right-to-left text in reading order themselves, and take what a passage
+  // is said to stand for as visually ordered too, so a right-to-left word's text is
+  // given in the order of its glyphs.
   for (std::size_t c = 0; c < clusters.size();) {
-    if (rtl || clusters[c].blank) {
-      add(clusters[c].first, clusters[c].end, clusters[c].differs || (rtl && clusters[c].moved),
-          str.substr(clusters[c].start, clusters[c].length));
+    if (clusters[c].blank) {
+      add(clusters[c].first, clusters[c].end, clusters[c].differs, str.substr(clusters[c].start, clusters[c].length));
       ++c;
       continue;
     }
@@ -202,9 +217,16 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
       marked = marked || clusters[w].differs || clusters[w].moved;
       ++w;
     }
-    const std::uint32_t start = clusters[c].start;
-    const std::uint32_t stop = clusters[w - 1].start + clusters[w - 1].length;
-    add(clusters[c].first, clusters[w - 1].end, marked, str.substr(start, stop > start ? stop - start : 0));
+    const Cluster& logical_first = rtl ? clusters[w - 1] : clusters[c];
+    const Cluster& logical_last = rtl ? clusters[c] : clusters[w - 1];
+    const std::uint32_t start = logical_first.start;
+    const std::uint32_t stop = logical_last.start + logical_last.length;
+    const std::u16string_view word = str.substr(start, stop > start ? stop - start : 0);
+    if (rtl && marked) {
+      add(clusters[c].first, clusters[w - 1].end, true, VisualOrder(word));
+    } else {
+      add(clusters[c].first, clusters[w - 1].end, marked, word);
+    }
     c = w;
   }
 }

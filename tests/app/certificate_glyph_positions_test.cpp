@@ -61,6 +61,7 @@ const PositionCase kPositionCases[] = {
     {"HebrewPoints", "שָׁלוֹם כֹּהֵן"},
     {"ArabicHarakat", "مُحَمَّد عَلِيّ"},
     {"GujaratiVowelSign", "દેવેન્દ્ર"},
+    {"ThaanaVowelSigns", "ސަލީމް ރަޝީދު"},
     {"YorubaMarks", "\u1ECCL\u1ECC\u0301RUNF\u1EB8\u0301MI"},
     {"VietnameseDecomposed", "NGUY\u0045\u0302\u0303N TH\u0049\u0323"},
     {"LatinPairs", "AVA TAYLER"},

@@ -243,4 +243,70 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleNameCase{"Kannada", "en_US.UTF-8", "ರಾಜ್ ಕುಮಾರ್", "NotoSansKannada-Bold"}),
     [](const auto& case_info) { return std::string(case_info.param.label); });
 
+// The text layer in reading order, as pdftotext reads it in its default mode and in
+// its raw mode (the order of drawing): pointed Hebrew, Arabic harakat, zero-width
+// non-joiners inside right-to-left and Indic words, Thai marks. In raw mode poppler
+// gives the words of a right-to-left line in the order they stand on the page; each
+// word must still be whole and exact.
+struct ExtractionCase {
+  const char* label;
+  const char* name;      // as Kestrolux passes it
+  const char* expected;  // as the certificate prints it
+  bool rtl_words;        // raw mode may give the words right to left
+};
+
+std::vector<std::string> SortedWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+class CertificateExtractionTest : public ::testing::TestWithParam<ExtractionCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(Cli())) << Cli() << " is built with the tests";
+    ASSERT_TRUE(kx::test::HaveProgram("pdftotext")) << "pdftotext is not installed";
+    fs::create_directories(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  kx::test::TempDir dir_;
+};
+
+TEST_P(CertificateExtractionTest, DefaultAndRawModeGiveTheNameAsTyped) {
+  const ExtractionCase& c = GetParam();
+  const fs::path pdf = dir_ / "certificate.pdf";
+  const auto run = RunCommand({"env", "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
+                               "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "LC_ALL=", "LANG=C.UTF-8", Cli(),
+                               kToken + " " + c.name, "-o", pdf.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const auto text = RunCommand({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"});
+  ASSERT_EQ(text.exit_code, 0) << text.out;
+  EXPECT_EQ(WithoutBidiControls(FirstLine(text.out)), c.expected) << "default mode";
+  const auto raw = RunCommand({"pdftotext", "-raw", "-enc", "UTF-8", pdf.string(), "-"});
+  ASSERT_EQ(raw.exit_code, 0) << raw.out;
+  const std::string line = WithoutBidiControls(FirstLine(raw.out));
+  if (c.rtl_words) {
+    EXPECT_EQ(SortedWords(line), SortedWords(c.expected)) << "raw mode: " << line;
+  } else {
+    EXPECT_EQ(line, c.expected) << "raw mode";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CertificateExtractionTest,
+    ::testing::Values(
+        ExtractionCase{"HebrewPoints", "שָׁלוֹם כֹּהֵן", "שָׁלוֹם כֹּהֵן", true},
+        ExtractionCase{"HebrewPointsOneWord", "יִצְחָק", "יִצְחָק", false},
+        ExtractionCase{"ArabicHarakatOneWord", "مُحَمَّد", "مُحَمَّد", false},
+        ExtractionCase{"ArabicHarakatInside", "مُحَمَّد عَلِي", "مُحَمَّد عَلِي", true},
+        ExtractionCase{"PersianNonJoiner", "می\u200cخواهم رضایی", "می\u200cخواهم رضایی", true},
+        ExtractionCase{"HebrewNonJoiner", "זהרה\u200c כהן", "זהרה\u200c כהן", true},
+        ExtractionCase{"DevanagariNonJoiner", "क्\u200cष मनोज", "क्\u200cष मनोज", false},
+        ExtractionCase{"ThaiMarks", "ปิ่นทิพย์", "ปิ่นทิพย์", false},
+        ExtractionCase{"OdiaConjuncts", "ପ୍ରଦ୍ୟୁମ୍ନ ମିଶ୍ର", "ପ୍ରଦ୍ୟୁମ୍ନ ମିଶ୍ର", false}),
+    [](const auto& case_info) { return std::string(case_info.param.label); });
+
 }  // namespace

@@ -144,21 +144,32 @@ TEST(GlyphRemapTest, ClusterDrawnInAnotherOrderThanItsTextIsMarked) {
   EXPECT_EQ(later[0].actual_text, u"\u0BB5");
 }
 
-TEST(GlyphRemapTest, RightToLeftClusterWithMarksOffThePenCarriesItsOwnText) {
+TEST(GlyphRemapTest, RightToLeftWordWithMarksOffThePenCarriesItsTextInGlyphOrder) {
   PdfFont font(Font(u"Arial"));
-  // Hebrew shin with its dot and qamats, then a plain letter: only the pointed
-  // cluster is marked, with its text in reading order; the glyphs stay in visual order.
-  const auto pieces = Pieces(font, u"\u05E9\u05C1\u05B8\u05D3", true);
+  // Hebrew shin with its dot and qamats, then dalet; a space; then two plain letters.
+  // The pointed word is marked as a whole, with its text in the order of its glyphs
+  // (readers turn it around as they turn the glyphs around); the plain word is not.
+  const auto pieces = Pieces(font, u"\u05E9\u05C1\u05B8\u05D3 \u05D0\u05D1", true);
   bool moved = false;
   for (const auto& piece : pieces) {
     for (const auto& g : piece.shaped) moved = moved || g.x_offset != 0 || g.y_offset != 0;
   }
   ASSERT_TRUE(moved) << "the face places no Hebrew point off its pen position";
   ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_FALSE(pieces[0].needs_actual_text);  // dalet, leftmost
-  EXPECT_EQ(TextOf(font, pieces[0].glyphs), u"\u05D3");
+  EXPECT_FALSE(pieces[0].needs_actual_text);  // alef bet and the space, leftmost
+  EXPECT_EQ(TextOf(font, pieces[0].glyphs), u"\u05D1\u05D0 ");
   EXPECT_TRUE(pieces[1].needs_actual_text);
-  EXPECT_EQ(pieces[1].actual_text, u"\u05E9\u05C1\u05B8");
+  EXPECT_EQ(pieces[1].actual_text, u"\u05D3\u05B8\u05C1\u05E9");
+}
+
+TEST(GlyphRemapTest, RightToLeftWordKeepsSurrogatePairsWhole) {
+  PdfFont font(Font(u"Noto Sans Adlam"));
+  // Adlam, written right to left outside the BMP: alif with a lengthener placed over
+  // it, then daali. Turned around code point by code point, each pair stays whole.
+  const auto pieces = Pieces(font, u"\U0001E922\U0001E944\U0001E923", true);
+  ASSERT_EQ(pieces.size(), 1u);
+  ASSERT_TRUE(pieces[0].needs_actual_text) << "the face places the lengthener on its pen position";
+  EXPECT_EQ(pieces[0].actual_text, u"\U0001E923\U0001E944\U0001E922");
 }
 
 TEST(GlyphRemapTest, JoinerIsKeptInTheMarkedText) {
