@@ -94,14 +94,17 @@ std::string ReadPasswordLine(const std::string& path, std::istream& input, const
   return line;
 }
 
-// The password as the RC4 handler wants it: in the 8-bit code page. A character the code
-// page lacks is a usage error, never weakened to "?".
-std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which) {
-  const std::string line = ReadPasswordLine(path, input, which, ", and RC4 takes Windows-1252 passwords only.");
+// The password as the cipher wants it: in the 8-bit code page for RC4 (a character the
+// code page lacks is a usage error, never weakened to "?"), prepared UTF-8 for AES-256.
+std::string ReadPasswordFile(const std::string& path, std::istream& input, const std::string& which,
+                             pdf::PdfEncryption encryption) {
+  const bool rc4 = encryption == pdf::PdfEncryption::kRc4_128;
+  const std::string line =
+      ReadPasswordLine(path, input, which, rc4 ? ", and RC4 takes Windows-1252 passwords only." : ".");
   const std::u16string password = platform::Utf8ToUtf16(line);
-  const std::string refusal = pdf::PasswordRefusal(password, which);
+  const std::string refusal = pdf::PasswordRefusal(password, which, encryption);
   if (!refusal.empty()) throw UsageError(refusal);
-  return platform::ToAnsi(password);
+  return pdf::PasswordBytes(password, which, encryption);
 }
 
 }  // namespace
@@ -154,6 +157,11 @@ void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& o, const pdf::PdfEx
                  "File whose first line is the password to open the document (- for standard input)");
   app.add_option("--owner-password-file", o.owner_password_file,
                  "File whose first line is the owner password (- for standard input)");
+  app.add_option("--encryption", o.encryption,
+                 std::string("The cipher of a protected document: rc4-128 (what every reader opens) or aes-256 "
+                             "(default: ") +
+                     (d.encryption == pdf::PdfEncryption::kAes256 ? "aes-256)" : "rc4-128)"))
+      ->check(CLI::IsMember({"rc4-128", "aes-256"}));
   app.add_option("--permissions", o.permissions,
                  "What a protected document allows: comma-separated print, modify, copy, annotate; empty for none")
       ->check(CLI::Validator(
@@ -210,8 +218,15 @@ void ApplyPdfExportOptions(const PdfExportCliOptions& o, pdf::PdfExportSettings&
   text(o.creator, s.creator);
   text(o.producer, s.producer);
 
-  if (!o.user_password_file.empty()) s.user_password = ReadPasswordFile(o.user_password_file, input, "user");
-  if (!o.owner_password_file.empty()) s.owner_password = ReadPasswordFile(o.owner_password_file, input, "owner");
+  if (o.encryption) {
+    s.encryption = *o.encryption == "aes-256" ? pdf::PdfEncryption::kAes256 : pdf::PdfEncryption::kRc4_128;
+  }
+  if (!o.user_password_file.empty()) {
+    s.user_password = ReadPasswordFile(o.user_password_file, input, "user", s.encryption);
+  }
+  if (!o.owner_password_file.empty()) {
+    s.owner_password = ReadPasswordFile(o.owner_password_file, input, "owner", s.encryption);
+  }
   if (o.permissions) {
     const auto bits = ParsePermissions(*o.permissions);
     if (!bits) throw std::invalid_argument("unknown permission in '" + *o.permissions + "'");

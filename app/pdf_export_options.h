@@ -28,6 +28,7 @@ struct PdfExportCliOptions {
   // Files whose first line is the password; "-" reads standard input.
   std::string user_password_file, owner_password_file;
   std::optional<std::string> permissions;  // comma-separated: print, modify, copy, annotate
+  std::optional<std::string> encryption;   // "rc4-128" or "aes-256"
 
   // A PKCS#12 identity that signs every document, and the file whose first line opens it.
   std::string sign_file, sign_password_file;
@@ -44,14 +45,15 @@ class PasswordFileError : public std::runtime_error {
 // --[no-]outline, --[no-]html-tags, --title, --author, --subject, --keywords, --creator,
 // --producer, --user-password-file, --owner-password-file, --permissions, --[no-]hide-toolbar,
 // --[no-]hide-menubar, --[no-]hide-window-ui, --[no-]fit-window, --[no-]center-window,
-// --[no-]print-scaling, --sign, --sign-password-file, --sign-reason and --open. An unknown permission word fails the parse. The help of
+// --[no-]print-scaling, --encryption, --sign, --sign-password-file, --sign-reason and --open. An unknown permission word fails the parse. The help of
 // each switch shows its value in `defaults`: the settings the program starts from.
 void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options, const pdf::PdfExportSettings& defaults = {});
 
 // Copies what was given into the settings, reading the password files (from input for "-").
 // Raises PasswordFileError when a password file cannot be read or is too large, and
 // UsageError when a password source gives no password, or one that is not UTF-8 or has a
-// character outside Windows-1252 (the message names it). Loads the signing identity, raising
+// character the cipher cannot take (outside Windows-1252 for RC4, refused by SASLprep for
+// AES-256; the message names it). Loads the signing identity, raising
 // pdf::signing::SigningError when it cannot sign.
 void ApplyPdfExportOptions(const PdfExportCliOptions& options, pdf::PdfExportSettings& settings,
                            std::istream& input = std::cin);

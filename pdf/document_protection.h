@@ -20,11 +20,14 @@ class DocumentProtection {
   void Begin(PdfExportSettings& settings, const std::string& guid_text);
 
   bool enabled() const { return enabled_; }
+  // AES-256 (revision 6): the document says so in its header and catalog.
+  bool aes256() const { return enabled_ && encryption_ == PdfEncryption::kAes256; }
   const std::string& file_id() const { return file_id_; }
 
   // Encrypted and escaped bytes of a string held by the object (without parentheses).
   std::string EncryptString(std::string_view bytes, std::uint32_t object_number) const;
-  // Encrypted bytes of a stream held by the object; same length.
+  // Encrypted bytes of a stream held by the object: as long as the bytes under RC4,
+  // 17 to 32 bytes longer under AES-256 (a vector and padding).
   std::string EncryptStream(std::string_view bytes, std::uint32_t object_number) const;
 
   // The entries of the trailer's "/Encrypt" dictionary.
@@ -36,7 +39,9 @@ class DocumentProtection {
   bool enabled_ = false;
   std::string file_id_;
   std::int32_t permission_value_ = 0;
+  PdfEncryption encryption_ = PdfEncryption::kRc4_128;
   std::string owner_entry_, user_entry_, file_key_;
+  std::string owner_key_entry_, user_key_entry_, permissions_entry_;  // revision 6 only
 };
 
 }  // namespace kx::pdf

@@ -49,6 +49,9 @@ class ObjectSink {
   std::uint32_t WriteStreamObject(const StreamDictionary& dictionary, std::string_view bytes, StreamEnd end);
 
   bool encrypts() const { return protection_.enabled(); }
+  // Whether the few strings that RC4 documents have always written in the clear (a
+  // font's registry and ordering) are encrypted: under AES-256, where readers check.
+  bool encrypts_every_string() const { return protection_.aes256(); }
   // The token of an information or outline string held by the object.
   std::string TextString(std::u16string_view text, std::uint32_t object_number) const;
   // A literal string token of the bytes, encrypted for the object (protected documents only).

@@ -101,7 +101,8 @@ bool PdfExport::Start() {
     protection_.Begin(settings_, new_guid_text());
     signature_.Begin(settings_.signing_identity, settings_.signing_reason, clock());
     if (signature_.enabled()) writer_.Hold();
-    writer_.WriteLine("%PDF-1.5");
+    // AES-256 is an extension of PDF 1.7 (Adobe's extension level 8), which readers look for.
+    writer_.WriteLine(protection_.aes256() ? "%PDF-1.7" : "%PDF-1.5");
     page_tree_ = sink_.Reserve();  // 1, written last: every page refers to it
     // The faces open while the pictures are painted, which come first on a page.
     if (report) font_prefetch_.emplace(TextFaces(*report, settings_.html_tags));
@@ -322,7 +323,9 @@ std::uint32_t PdfExport::WriteCatalog(std::uint32_t outline_root) {
   if (!settings_.print_scaling) preferences.Name("PrintScaling", "None");
 
   Dictionary catalog;
-  catalog.Name("Type", "Catalog")
+  catalog.Name("Type", "Catalog");
+  if (protection_.aes256()) catalog.Token("Extensions", "<< /ADBE << /BaseVersion /1.7 /ExtensionLevel 8 >> >>");
+  catalog
       .Ref("Pages", page_tree_)
       .Name("PageMode", settings_.outline ? "UseOutlines" : "UseNone");
   if (outline_root) catalog.Ref("Outlines", outline_root);

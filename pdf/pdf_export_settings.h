@@ -12,6 +12,10 @@ namespace kx::pdf {
 using security::PdfEncBit;
 using security::PdfEncBits;
 
+// The cipher of a protected document: RC4 with a 128-bit key (the format's revision 3,
+// what every reader opens) or AES-256 (revision 6).
+enum class PdfEncryption { kRc4_128, kAes256 };
+
 struct PdfExportSettings {
   bool compressed = true;
   bool embedded_fonts = false;
@@ -30,7 +34,9 @@ struct PdfExportSettings {
   std::u16string creator = u"Report engine";
   std::u16string producer;
 
-  // 8-bit text in the desktop code page.
+  // The passwords as the cipher takes them: 8-bit text in the desktop code page for
+  // RC4, UTF-8 after SASLprep for AES-256 (see password_bytes.h).
+  PdfEncryption encryption = PdfEncryption::kRc4_128;
   std::string user_password;
   std::string owner_password;
   PdfEncBits protection_flags = PdfEncBits::All();

@@ -23,6 +23,19 @@ std::string Cat(std::initializer_list<std::string_view> parts) {
 
 std::string LiteralString(std::string_view bytes) { return Cat({"(", EscapeLiteral(bytes), ")"}); }
 
+std::string HexString(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string token = "<";
+  token.reserve(bytes.size() * 2 + 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    token += kHex[byte >> 4];
+    token += kHex[byte & 0x0F];
+  }
+  token += '>';
+  return token;
+}
+
 std::string PdfNameText(std::string_view bytes) {
   static constexpr std::string_view kEscaped = "#()<>[]{}/%";
   std::string out;

@@ -22,6 +22,9 @@ std::string Cat(std::initializer_list<std::string_view> parts);
 // "(" + EscapeLiteral(bytes) + ")": the whole literal string token.
 std::string LiteralString(std::string_view bytes);
 
+// "<" + upper-case hexadecimal digits of the bytes + ">".
+std::string HexString(std::string_view bytes);
+
 // The bytes of a name after its "/": each byte outside ! to ~, and '#' and the
 // delimiters ( ) < > [ ] { } / %, as #xx with upper-case hexadecimal digits.
 std::string PdfNameText(std::string_view bytes);

@@ -14,6 +14,8 @@ packages=(
   # Signatures (CMS, keys, PKCS#12) and AES-256 through libcrypto; openssl and
   # NSS's certutil make the tests' throwaway CA and the trust store pdfsig reads.
   libssl-dev openssl libnss3-tools
+  # pdf.js, run by node, as one more reader of protected documents.
+  nodejs libjs-pdf
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   # Faces for names the report fonts cannot draw: Noto (core) has sans-serif and
   # serif faces, regular and bold, for Arabic, Hebrew, Thai, the Indic scripts,

@@ -10,7 +10,7 @@
 #include <QStatusBar>
 #include <exception>
 
-#include "app/certificate_gui/signing_settings.h"
+#include "app/certificate_gui/security_settings.h"
 #include "app/launch/launch_argument.h"
 #include "certificate/certificate_commands.h"
 #include "certificate/message_box.h"
@@ -44,6 +44,7 @@ MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16str
   report::render::LetEnterPressFocusedButtons(this);
   commands_ = std::make_unique<certificate::CertificateCommands>(this);
   commands_->signing = ReadSigningSettings();
+  if (const auto encryption = ReadEncryptionSetting()) commands_->pdf_export1().settings().encryption = *encryption;
 
   const LaunchCheck check = CheckLaunchArguments(arguments, launch_token);
   launch_accepted_ = check.accepted;

@@ -287,7 +287,7 @@ QMessageBox* PdfExportDialog::ShowHelp() {
 void PdfExportDialog::done(int result) {
   if (result == QDialog::Accepted) {
     for (auto [edit, which] : {std::pair{own_pass_e_, "owner"}, std::pair{user_pass_e_, "user"}}) {
-      const std::string refusal = PasswordRefusal(edit->text().toStdU16String(), which);
+      const std::string refusal = PasswordRefusal(edit->text().toStdU16String(), which, encryption_);
       if (refusal.empty()) continue;
       page_control_->setCurrentWidget(page_control_->findChild<QWidget*>(QStringLiteral("SecurityPage")));
       edit->setFocus();

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "pdf/pdf_export_settings.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -81,6 +83,9 @@ class PdfExportDialog : public QDialog {
   // and which character, and the security tab shows the password edit.
   void done(int result) override;
 
+  // The cipher the passwords are for: OK refuses a password it cannot take.
+  void set_encryption(PdfEncryption encryption) { encryption_ = encryption; }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -130,6 +135,7 @@ class PdfExportDialog : public QDialog {
   QCheckBox* print_scaling_cb_ = nullptr;
 
   QString last_page_numbers_;
+  PdfEncryption encryption_ = PdfEncryption::kRc4_128;
 };
 
 }  // namespace kx::pdf::dialog

@@ -22,11 +22,10 @@ namespace {
 QString FromUtf16(const std::u16string& text) { return QString::fromStdU16String(text); }
 std::u16string ToUtf16(const QLineEdit* edit) { return edit->text().toStdU16String(); }
 
-QString FromAnsi(const std::string& bytes) { return QString::fromStdU16String(platform::FromAnsi(bytes)); }
 // The form refuses OK with such a password; a form closed some other way still never
 // weakens one to "?".
-std::string PasswordOf(const QLineEdit* edit, std::string_view which) {
-  return PasswordBytes(edit->text().toStdU16String(), which);
+std::string PasswordOf(const QLineEdit* edit, std::string_view which, PdfEncryption encryption) {
+  return PasswordBytes(edit->text().toStdU16String(), which, encryption);
 }
 
 void FillControls(PdfExportDialog& form, const PdfExportSettings& s, const report::ExportFilterSettings& f) {
@@ -43,8 +42,9 @@ void FillControls(PdfExportDialog& form, const PdfExportSettings& s, const repor
     form.page_numbers_rb()->setChecked(true);
   }
 
-  form.own_pass_e()->setText(FromAnsi(s.owner_password));
-  form.user_pass_e()->setText(FromAnsi(s.user_password));
+  form.set_encryption(s.encryption);
+  form.own_pass_e()->setText(QString::fromStdU16String(PasswordText(s.owner_password, s.encryption)));
+  form.user_pass_e()->setText(QString::fromStdU16String(PasswordText(s.user_password, s.encryption)));
   form.print_cb()->setChecked(s.protection_flags.Has(PdfEncBit::kPrint));
   form.mod_cb()->setChecked(s.protection_flags.Has(PdfEncBit::kModify));
   form.copy_cb()->setChecked(s.protection_flags.Has(PdfEncBit::kCopy));
@@ -69,8 +69,8 @@ void FillControls(PdfExportDialog& form, const PdfExportSettings& s, const repor
 // The order matters: a quality text that is not a number stops the copy half-way, and
 // what came before it stays copied.
 void CopyBack(const PdfExportDialog& form, PdfExportSettings& s, report::ExportFilterSettings& f) {
-  s.owner_password = PasswordOf(form.own_pass_e(), "owner");
-  s.user_password = PasswordOf(form.user_pass_e(), "user");
+  s.owner_password = PasswordOf(form.own_pass_e(), "owner", s.encryption);
+  s.user_password = PasswordOf(form.user_pass_e(), "user", s.encryption);
 
   PdfEncBits flags = PdfEncBits::None();
   flags.Set(PdfEncBit::kPrint, form.print_cb()->isChecked());

@@ -123,9 +123,16 @@ void FontRegistry::WriteFontObjects(ObjectSink& sink, const PdfExportSettings& s
   const std::uint32_t to_unicode =
       WriteFontStream(sink, settings.compressed, ToUnicodeCMap(font, n), StreamEnd::kNothing);
 
-  // The registry, ordering and supplement share one line.
-  const std::uint32_t system_info =
-      sink.WriteObject(Dictionary().Token("Registry", "(Adobe) /Ordering (Identity) /Supplement 0"));
+  // The registry, ordering and supplement share one line. Under AES-256 the two strings
+  // are encrypted like every other; RC4 documents keep the plain strings they always had.
+  const std::uint32_t system_info = sink.Reserve();
+  const bool encrypt = sink.encrypts_every_string();
+  sink.WriteObject(system_info,
+                   Dictionary().Token("Registry", Cat({encrypt ? sink.EncryptedLiteral("Adobe", system_info) : "(Adobe)",
+                                                       " /Ordering ",
+                                                       encrypt ? sink.EncryptedLiteral("Identity", system_info)
+                                                               : "(Identity)",
+                                                       " /Supplement 0"})));
 
   std::string widths = "[ ";
   const auto& glyphs = font.used_alphabet();

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/certificate_gui/main_window.h"
-#include "app/certificate_gui/signing_settings.h"
+#include "app/certificate_gui/security_settings.h"
 #include "certificate/certificate_commands.h"
 #include "pdf/dialog/pdf_export_dialog.h"
 #include "tests/support/qt_test_app.h"

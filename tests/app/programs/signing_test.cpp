@@ -182,16 +182,19 @@ TEST_F(SigningTest, OneChangedByteInEitherRangeBreaksTheSignature) {
 
 TEST_F(SigningTest, SignedAndProtectedVerifiesWithThePassword) {
   WriteFile(dir_ / "user.txt", "open sesame\n");
-  const std::string out = (dir_ / "protected.pdf").string();
-  auto extra = SignWith("ec");
-  extra.insert(extra.end(), {"--user-password-file", (dir_ / "user.txt").string()});
-  const auto r = Certificate(out, extra);
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_THAT(PdfSig(out, "open sesame"), HasSubstr("Signature Validation: Signature is Valid."));
-  EXPECT_THAT(RunCommand({"qpdf", "--check", "--password=open sesame", out}).out,
-              HasSubstr("No syntax or stream encoding errors"));
-  // The signature value is the one string left unencrypted; it still verifies over the ranges.
-  EXPECT_TRUE(OpensslVerifies(ReadFile(out)));
+  for (const char* cipher : {"rc4-128", "aes-256"}) {
+    SCOPED_TRACE(cipher);
+    const std::string out = (dir_ / (std::string(cipher) + ".pdf")).string();
+    auto extra = SignWith("ec");
+    extra.insert(extra.end(), {"--user-password-file", (dir_ / "user.txt").string(), "--encryption", cipher});
+    const auto r = Certificate(out, extra);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_THAT(PdfSig(out, "open sesame"), HasSubstr("Signature Validation: Signature is Valid."));
+    EXPECT_THAT(RunCommand({"qpdf", "--check", "--password=open sesame", out}).out,
+                HasSubstr("No syntax or stream encoding errors"));
+    // The signature value is the one string left unencrypted; it still verifies over the ranges.
+    EXPECT_TRUE(OpensslVerifies(ReadFile(out)));
+  }
 }
 
 TEST_F(SigningTest, ReportPdfSignsFilesAndStandardOutput) {

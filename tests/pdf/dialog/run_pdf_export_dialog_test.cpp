@@ -331,6 +331,41 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedPasswordCase{"EmojiOwner", true, "ok\U0001F600", "U+1F600 \"\U0001F600\""}),
     kx::test::CaseName());
 
+// Under AES-256 the same passwords are taken, shown again as typed, and stored as the
+// UTF-8 the cipher wants; one SASLprep refuses keeps the form open naming the character.
+TEST(RunPdfExportDialogTest, Aes256TakesAnyPasswordSaslPrepAllows) {
+  PdfExportDialogHooks hooks;
+  int shown = 0;
+  hooks.run_options = [&](PdfExportDialog& f) {
+    f.show();
+    if (++shown == 2) {
+      EXPECT_EQ(f.user_pass_e()->text().toStdString(), "\u043f\u0430\u0440\u043e\u043b\u044c");
+      return PressOk(f);
+    }
+    f.user_pass_e()->setText(QString::fromUtf8("bell\x07"));
+    f.ok_button()->click();
+    auto* box = f.findChild<QMessageBox*>("PasswordRefused");
+    if (box == nullptr) {
+      ADD_FAILURE() << "a control character was taken";
+      return PressCancel(f);
+    }
+    EXPECT_THAT(box->text().toStdString(), HasSubstr("its character U+0007 is one AES-256 passwords may not hold"));
+    box->close();
+    f.user_pass_e()->setText(QString::fromUtf8("\u043f\u0430\u0440\u043e\u043b\u044c"));
+    f.own_pass_e()->setText(QString::fromUtf8("ok\U0001F600"));
+    return PressOk(f);
+  };
+  hooks.choose_file = [](QFileDialog&) { return std::optional<QString>("certificate.pdf"); };
+  CertificateExport c(hooks);
+  c.exporter.settings().encryption = kx::pdf::PdfEncryption::kAes256;
+  ASSERT_EQ(c.exporter.ShowModal(), ModalResult::kOk);
+  EXPECT_EQ(c.exporter.settings().user_password, "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C");
+  EXPECT_EQ(c.exporter.settings().owner_password, "ok\xF0\x9F\x98\x80");
+  // Shown again as typed when the form comes back.
+  ASSERT_EQ(c.exporter.ShowModal(), ModalResult::kOk);
+  EXPECT_EQ(shown, 2);
+}
+
 // A form closed with such a password by other means still weakens nothing.
 TEST(RunPdfExportDialogTest, PasswordRefusedEvenWhenTheFormIsClosedAnotherWay) {
   PdfExportDialogHooks hooks;

@@ -1,4 +1,4 @@
-#include "app/certificate_gui/signing_settings.h"
+#include "app/certificate_gui/security_settings.h"
 
 #include <filesystem>
 #include <string>
@@ -26,6 +26,14 @@ std::optional<certificate::SigningSettings> ReadSigningSettings() {
   if (const auto password = ReadSetting("signing_password_file")) signing.password_file = FileNamed(*password);
   if (const auto reason = ReadSetting("signing_reason"); reason && !reason->text.empty()) signing.reason = reason->text;
   return signing;
+}
+
+std::optional<pdf::PdfEncryption> ReadEncryptionSetting() {
+  const auto setting = ReadSetting("encryption");
+  if (!setting) return std::nullopt;
+  if (setting->text == u"aes-256") return pdf::PdfEncryption::kAes256;
+  if (setting->text == u"rc4-128") return pdf::PdfEncryption::kRc4_128;
+  return std::nullopt;
 }
 
 }  // namespace kx::app
