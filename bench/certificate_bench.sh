@@ -7,8 +7,9 @@
 # ratios to the floor, the --jobs 2 throughput against --jobs 1, and peak RSS of
 # 1,000 against 10,000 names.
 # In the same run: report-pdf on the documented example against the floor of its
-# picture (the same floor program given the example's picture and sizes), and for
-# reference fontconfig's own fc-match finding the example's font.
+# picture (the same floor program given the example's picture and sizes), report-pdf
+# on a bar code (which loads its Qt painter module), and for reference fontconfig's
+# own fc-match finding the example's font.
 #
 # The machine may be shared: only the ratios of one run mean much, and even they
 # move with the load. KX_BENCH_RUNS (default 30) and KX_BATCH_RUNS (default 3)
@@ -38,6 +39,11 @@ batch_names=${KX_BATCH_NAMES:-1000}
 large_names=${KX_LARGE_NAMES:-10000}
 
 # ---- one certificate ------------------------------------------------------------
+cat >"$work/code.json" <<'JSON'
+{"name": "Code", "pages": [{"objects": [
+  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"},
+  {"kind": "memo", "left": 20, "top": 110, "width": 300, "height": 30, "text": "KX-1", "font": {"name": "Arial", "size": 14}}]}]}
+JSON
 load_one=$(cut -d' ' -f1-3 /proc/loadavg)
 hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/one.json" \
   -n floor "$floor $work/floor.jpg" \
@@ -45,6 +51,7 @@ hyperfine -N --style basic --warmup 3 --runs "$runs" --export-json "$work/one.js
   -n help "$cli --help" \
   -n report-floor "$floor $work/report-floor.jpg $example/background.jpg $example_sizes" \
   -n report-pdf "$report_pdf $example/hello.json -o $work/hello.pdf" \
+  -n report-pdf-qt "$report_pdf $work/code.json -o $work/code.pdf" \
   -n fc-match "fc-match Arial:bold" >&2
 
 peak_kib() {  # the highest of five runs' peak resident sets, in KiB
@@ -139,6 +146,9 @@ print(f'  report-pdf floor (its picture)    {ms(rf)}, CPU {cpu(rf) * 1e3:.1f} ms
 print(f'  report-pdf docs/examples/hello    {ms(rp)}, CPU {cpu(rp) * 1e3:.1f} ms   '
       f'x{rp["mean"] / rf["mean"]:.2f} mean, x{rp["median"] / rf["median"]:.2f} median, x{cpu(rp) / cpu(rf):.2f} CPU '
       f'of its floor')
+rq = one["report-pdf-qt"]
+print(f'  report-pdf bar code (loads Qt)    {ms(rq)}, CPU {cpu(rq) * 1e3:.1f} ms   '
+      f'x{rq["mean"] / rp["mean"]:.2f} of report-pdf on the example')
 fc = one["fc-match"]
 print(f'  fc-match Arial:bold (reference)   {ms(fc)}, CPU {cpu(fc) * 1e3:.1f} ms   '
       f'x{fc["mean"] / rf["mean"]:.2f} of the report-pdf floor: fontconfig\'s start and one match, which any text needs')

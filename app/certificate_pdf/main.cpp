@@ -35,11 +35,11 @@
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_dates.h"
 #include "certificate/month_names.h"
-#include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
 #include "pdf/image_export.h"
 #include "pdf/part_files.h"
 #include "platform/text_conversion.h"
+#include "platform/thread_heap.h"
 
 namespace {
 
@@ -311,8 +311,7 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything large is allocated: an export touches tens of megabytes of fresh memory.
-  kx::platform::UseHugePagesForHeap(std::size_t{64} << 20);
+  kx::platform::ShareTheMainHeapWithThreads();
   // No Qt here: no window is ever shown, and the certificate's picture is painted
   // without Qt (see certificate_pdf_writer.h).
   CLI::App app{

@@ -23,8 +23,8 @@
 #include "app/report_pdf/raster_first_painter.h"
 #include "app/version/program_version.h"
 #include "pdf/pdf_export.h"
-#include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
+#include "platform/thread_heap.h"
 #include "report/report_exporter.h"
 #include "report/report_json.h"
 
@@ -113,7 +113,7 @@ int Run(const std::string& report_path, const std::string& output, const kx::app
 }  // namespace
 
 int main(int argc, char** argv) {
-  kx::platform::UseHugePagesForHeap(std::size_t{64} << 20);
+  kx::platform::ShareTheMainHeapWithThreads();
   CLI::App app{"Writes a report file (JSON) as a PDF document."};
   std::string report_path;
   std::string output;

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/huge_page_heap.h"
 #include "platform/message_text.h"
 
 namespace kx::app::report_pdf {
@@ -64,12 +63,7 @@ LoadedModule Load() {
 }
 
 const LoadedModule& Module() {
-  static const LoadedModule module = [] {
-    // Qt's thread pool hangs on a thread it cannot start: under a limit on
-    // address space it gets all there is.
-    platform::ReturnHeapReserve();
-    return Load();
-  }();
+  static const LoadedModule module = Load();
   return module;
 }
 

@@ -31,9 +31,11 @@ check_tree() {
   for program in kestrolux-certificate-pdf report-pdf; do
     [ -s "$prefix/share/bash-completion/completions/$program" ] || fail "bash completion of $program is missing"
   done
-  compgen -G "$prefix/lib*/kestrolux-certificate/kx-report-qt-painter.so" >/dev/null ||
-    compgen -G "$prefix/lib/*/kestrolux-certificate/kx-report-qt-painter.so" >/dev/null ||
-    fail "report-pdf's Qt painter module is missing"
+  for library in kx-report-qt-painter.so libkx-core.so; do
+    compgen -G "$prefix/lib*/kestrolux-certificate/$library" >/dev/null ||
+      compgen -G "$prefix/lib/*/kestrolux-certificate/$library" >/dev/null ||
+      fail "report-pdf's $library is missing"
+  done
   [ -s "$prefix/share/applications/$app_id.desktop" ] || fail "desktop entry is missing"
   [ -s "$prefix/share/metainfo/$app_id.metainfo.xml" ] || fail "metainfo is missing"
   [ -s "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "SVG icon is missing"

@@ -58,8 +58,10 @@ fi
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 check_tree "$root/usr"
-# Nothing in the programs points back at the trees they were built in.
-for program in "$root"/usr/bin/*; do
+# Nothing in the programs and their private libraries points back at the trees they
+# were built in (a library search path left from the build, above all).
+for program in "$root"/usr/bin/* "$root"/usr/lib/*/kestrolux-certificate/* "$root"/usr/lib*/kestrolux-certificate/*; do
+  [ -f "$program" ] || continue
   for tree in "$source" "$build"; do
     if grep -qaF "$tree" "$program"; then fail "$(basename "$program") names $tree"; fi
   done

@@ -3,7 +3,9 @@
 // report-pdf's Qt: a report whose views the raster painter takes (pictures on a
 // fill) is written without loading Qt at all, and the module is loaded the
 // first time a view needs Qt (text painted into a bitmap, bar codes, hatches,
-// pictures Qt alone decodes). No Qt type crosses this line.
+// pictures Qt alone decodes). No Qt type crosses this line; the report engine's
+// types do, and are the same on both sides: program and module both take the
+// engine from libkx-core.so.
 
 #include <functional>
 
@@ -23,7 +25,8 @@ struct QtPainterHooks {
 };
 
 // Its entry points, as C symbols. The version is the project's: a module
-// left from another build is refused rather than trusted with our types.
+// left from another build, made against another engine, is refused rather
+// than trusted with our types.
 inline constexpr char kQtPainterVersionSymbol[] = "kx_report_pdf_qt_painter_version";
 inline constexpr char kQtVersionSymbol[] = "kx_report_pdf_qt_version";
 inline constexpr char kMakeQtPainterSymbol[] = "kx_report_pdf_make_qt_painter";

@@ -1,12 +1,14 @@
 // report-pdf loads Qt only for a view that needs it: the documented example (a
 // JPEG picture, text, vector views) is written without Qt, a bar code loads the
-// Qt painter module, and without a usable module such a report fails with the
-// reason, keeping the file it would have replaced.
+// Qt painter module, which shares the program's report engine, and without a
+// usable module such a report fails with the reason, keeping the file it would
+// have replaced.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,47 @@ TEST_F(ReportPdfQtModuleTest, QtIsLoadedOnlyForAViewThatNeedsIt) {
     } else {
       EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6"))));
       EXPECT_THAT(loaded, Not(Contains("kx-report-qt-painter.so")));
+    }
+  }
+}
+
+// One report engine in the process: the program and the module both take it from
+// libkx-core.so, and neither carries a copy of its own that the other's types would
+// not match.
+TEST_F(ReportPdfQtModuleTest, TheProgramAndItsModuleShareOneReportEngine) {
+  const std::string app = std::string(KX_BINARY_DIR) + "/app/";
+  const std::string core = app + "libkx-core.so", module = app + "kx-report-qt-painter.so";
+  WriteFile(dir_ / "code.json", kBarCodeReport);
+  const auto r = RunCommand({"env", "LD_DEBUG=bindings", Program(), (dir_ / "code.json").string(), "-o",
+                             (dir_ / "out.pdf").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  // "binding file FROM [0] to TO [0]: normal symbol `NAME'", for the engine's own names.
+  const auto engine_bindings = [&](const std::string& from) {
+    int count = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find("binding file ");
+      if (at == std::string::npos || line.find(from + " [0] to ", at) == std::string::npos) continue;
+      if (line.find("`_ZN2kx6report") == std::string::npos && line.find("`_ZNK2kx6report") == std::string::npos &&
+          line.find("`_ZN2kx8platform") == std::string::npos && line.find("`_ZNK2kx8platform") == std::string::npos) {
+        continue;
+      }
+      EXPECT_THAT(line, HasSubstr(" to " + core + " [0]"));
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_GT(engine_bindings("report-pdf"), 0);
+  EXPECT_GT(engine_bindings(module), 0);
+
+  // A function of each of the three parts: defined in the shared library only.
+  const char* const functions[] = {"kx::platform::FontFace::Open(", "kx::report::LoadReportFile(",
+                                   "kx::report::raster::RasterViewPainter::Draw("};
+  for (const std::string& file : {Program(), module, core}) {
+    const auto symbols = RunCommand({"nm", "--defined-only", "--demangle", file});
+    ASSERT_EQ(symbols.exit_code, 0) << symbols.out;
+    for (const char* function : functions) {
+      EXPECT_EQ(symbols.out.find(function) != std::string::npos, file == core) << file << ": " << function;
     }
   }
 }
