@@ -72,8 +72,9 @@ bool CertificateCommands::PrepareSigning() {
         password = platform::ReadFirstLine(signing->password_file, kMaxPasswordLineBytes, &got_line);
       } catch (const platform::InputError& e) {
         throw pdf::signing::SigningError("The signing password file '" +
-                                         platform::CutForMessage(signing->password_file) +
-                                         "' cannot be read: " + e.reason());
+                                             platform::CutForMessage(signing->password_file) +
+                                             "' cannot be read: " + e.reason(),
+                                         signing->password_file);
       }
       // Editors on the desktop like to start UTF-8 files with a byte order mark.
       if (password.rfind("\xEF\xBB\xBF", 0) == 0) password.erase(0, 3);

@@ -22,12 +22,12 @@ T Get(const json& object, const char* key, const T& fallback, const std::string&
   try {
     return object.at(key).get<T>();
   } catch (const json::exception&) {
-    throw report::ReportFileError(source_name + ": /designer_settings/" + key + ": wrong type");
+    throw report::ReportFileError({source_name, std::string("/designer_settings/") + key}, "wrong type");
   }
 }
 
 DesignerSettings ReadDesignerSettings(const json& value, const std::string& source_name) {
-  if (!value.is_object()) throw report::ReportFileError(source_name + ": /designer_settings: expected an object");
+  if (!value.is_object()) throw report::ReportFileError({source_name, "/designer_settings"}, "expected an object");
   DesignerSettings s;
   s.version = Get<std::string>(value, "version", "", source_name);
   s.dot_matrix_report = Get<bool>(value, "dot_matrix_report", false, source_name);
@@ -37,7 +37,9 @@ DesignerSettings ReadDesignerSettings(const json& value, const std::string& sour
   s.script_text = Get<std::vector<std::string>>(value, "script_text", {}, source_name);
   if (value.contains("print_options")) {
     const json& print = value.at("print_options");
-    if (!print.is_object()) throw report::ReportFileError(source_name + ": /designer_settings/print_options: expected an object");
+    if (!print.is_object()) {
+      throw report::ReportFileError({source_name, "/designer_settings/print_options"}, "expected an object");
+    }
     s.printer = Get<std::string>(print, "printer", "", source_name);
     s.print_on_sheet = Get<int>(print, "print_on_sheet", 0, source_name);
   }
@@ -80,14 +82,15 @@ std::vector<PictureFile> TakeBuiltInPictures(json& root, const std::string& sour
       const std::string file = picture["file"].get<std::string>();
       const std::optional<std::string_view> data = BuiltInFile(file);
       if (!data) {
-        throw report::ReportFileError(source_name + ": '" + std::string(kBuiltInFolder) + "/" + file +
-                                      "' cannot be read: no such built-in file");
+        throw report::ReportFileError({source_name, pointer}, "'" + std::string(kBuiltInFolder) + "/" + file +
+                                                                  "' cannot be read: no such built-in file");
       }
       if (!IsKnownPicture(*data)) {
-        throw report::ReportFileError(source_name + ": " + pointer + ": the picture is not a JPEG, PNG or BMP image");
+        throw report::ReportFileError({source_name, pointer}, "the picture is not a JPEG, PNG or BMP image");
       }
       // The report owns its pictures' bytes: the one copy made of the artwork.
-      files.push_back(PictureFile{object["name"].get<std::string>(), pointer, std::make_shared<const std::string>(*data)});
+      files.push_back(
+          PictureFile{object["name"].get<std::string>(), pointer, std::make_shared<const std::string>(*data)});
       object.erase("picture");
     }
   }
@@ -102,7 +105,7 @@ CertificateTemplate LoadCertificateTemplateJson(std::string_view text, const std
   try {
     root = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw report::ReportFileError(source_name + ": not valid JSON: " + e.what());
+    throw report::ReportFileError({source_name, ""}, std::string("not valid JSON: ") + e.what());
   }
   CertificateTemplate result;
   if (root.is_object() && root.contains("designer_settings")) {
@@ -114,7 +117,7 @@ CertificateTemplate LoadCertificateTemplateJson(std::string_view text, const std
   result.report = report::LoadReportJson(root.dump(), source_name, base_folder);
   for (const PictureFile& file : pictures) {
     auto* view = dynamic_cast<report::PictureView*>(result.report->FindObject(file.view_name));
-    if (!view) throw report::ReportFileError(source_name + ": " + file.pointer + ": not a picture view's picture");
+    if (!view) throw report::ReportFileError({source_name, file.pointer}, "not a picture view's picture");
     view->picture = file.bytes;
   }
   return result;
@@ -123,7 +126,7 @@ CertificateTemplate LoadCertificateTemplateJson(std::string_view text, const std
 CertificateTemplate LoadCertificateTemplate() {
   const std::optional<std::string_view> text = BuiltInFile(kTemplateFile);
   const std::string source_name = std::string(kBuiltInFolder) + "/" + kTemplateFile;
-  if (!text) throw report::ReportFileError(source_name + ": not built in");
+  if (!text) throw report::ReportFileError({source_name, ""}, "not built in");
   return LoadCertificateTemplateJson(*text, source_name, kBuiltInFolder);
 }
 

@@ -106,8 +106,8 @@ void DocumentSignature::Fill(std::string& document, std::uint64_t value_offset) 
                                                std::string_view(document).substr(contents_end));
   const std::string signature = identity_->SignDigest(digest);
   if (signature.size() * 2 > room) {
-    throw signing::SigningError("The signature made with '" + identity_->path() +
-                                "' is larger than the room kept for it");
+    throw signing::SigningError(
+        "The signature made with '" + identity_->path() + "' is larger than the room kept for it", identity_->path());
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < signature.size(); ++i) {

@@ -11,7 +11,7 @@ namespace kx::report {
 
 void FailAt(const std::string& source, const std::string& pointer, const std::string& problem) {
   // The empty pointer is the whole document: the problem alone says enough there.
-  throw ReportFileError(source + ": " + (pointer.empty() ? problem : platform::CutForMessage(pointer) + ": " + problem));
+  throw ReportFileError({source, pointer}, problem);
 }
 
 std::string JsonTypeName(const nlohmann::json& value) {

@@ -103,7 +103,7 @@ json ParseReportJson(std::string_view text, const std::string& source) {
       const std::string quoted = what.substr(start, end > start ? end - start : std::string::npos);
       what = what.substr(0, start) + platform::CutForMessage(quoted) + (end > start ? what.substr(end) : "");
     }
-    throw ReportFileError(source + ": not valid JSON: " + platform::CutForMessage(what, 600));
+    throw ReportFileError({source, ""}, "not valid JSON: " + platform::CutForMessage(what, 600));
   }
   return root;
 }

@@ -3,7 +3,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "platform/error_place.h"
 #include "platform/message_text.h"
 
 namespace kx::report {
@@ -29,10 +31,24 @@ class ConversionError : public ReportError {
   }
 };
 
-// A report file that cannot be read or makes no sense.
-class ReportFileError : public ReportError {
+// A report file that cannot be read or makes no sense: "<file>: <JSON pointer>: <problem>",
+// the pointer left out where the problem is the whole file's.
+class ReportFileError : public ReportError, public platform::PlacedError {
  public:
-  using ReportError::ReportError;
+  ReportFileError(platform::ErrorPlace place, const std::string& problem)
+      : ReportError(Message(place, problem)), platform::PlacedError(std::move(place)) {}
+
+ private:
+  static std::string Message(const platform::ErrorPlace& place, const std::string& problem) {
+    std::string message = place.input;
+    message += ": ";
+    if (!place.where.empty()) {
+      message += platform::CutForMessage(place.where);
+      message += ": ";
+    }
+    message += problem;
+    return message;
+  }
 };
 
 }  // namespace kx::report

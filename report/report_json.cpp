@@ -134,7 +134,8 @@ std::unique_ptr<Report> Loader::Load(const json& root) {
   auto report = std::make_unique<Report>();
   JsonObjectReader r(root, source_, "");
   r.ReadString("name", report->name);
-  if (const auto* v = r.Take("preview_options")) ReadPreviewOptions(*v, r.PointerOf("preview_options"), report->preview_options);
+  if (const auto* v = r.Take("preview_options"))
+    ReadPreviewOptions(*v, r.PointerOf("preview_options"), report->preview_options);
   if (const auto* v = r.Take("pages")) {
     ForEachElement(*v, r.PointerOf("pages"),
                    [&](const json& item, const std::string& at) { report->pages.push_back(ReadPage(item, at)); });
@@ -247,9 +248,8 @@ std::unique_ptr<ReportObject> Loader::ReadObject(const json& value, const std::s
     ReadViewCommon(r, *view);
     object = std::move(view);
   } else {
-    r.Fail("kind",
-           "unknown object kind '" + platform::CutForMessage(kind) +
-               "' (expected one of: band, memo, line, shape, check_box, picture, bar_code, view)");
+    r.Fail("kind", "unknown object kind '" + platform::CutForMessage(kind) +
+                       "' (expected one of: band, memo, line, shape, check_box, picture, bar_code, view)");
   }
   r.RejectUnknown(kind == "band" ? "a band" : "a " + kind + " view");
   return object;
@@ -293,8 +293,8 @@ void Loader::ReadPosition(JsonObjectReader& r, ReportObject& object) {
       continue;
     }
     if (!WithinCoordinateRange(*field)) {
-      r.Fail(in_mm ? mm_key : key,
-             in_mm ? "must be within \u00B111559 mm (32767 points)" : "must be within \u00B143689 pixels (32767 points)");
+      r.Fail(in_mm ? mm_key : key, in_mm ? "must be within \u00B111559 mm (32767 points)"
+                                         : "must be within \u00B143689 pixels (32767 points)");
     }
   }
   // Where the object ends counts as well.
@@ -347,13 +347,12 @@ void Loader::ReadMemo(JsonObjectReader& r, MemoView& memo) {
   }
   if (const auto* v = r.Take("font")) memo.font = ReadFont(*v, r.PointerOf("font"), memo.font);
   if (const auto* v = r.Take("highlight")) memo.highlight = ReadHighlight(*v, r.PointerOf("highlight"));
-  r.ReadEnum<HAlign>("h_align", "horizontal alignment",
-                     {{"left", HAlign::kLeft}, {"right", HAlign::kRight}, {"center", HAlign::kCenter},
-                      {"block", HAlign::kBlock}},
-                     memo.h_align);
+  r.ReadEnum<HAlign>(
+      "h_align", "horizontal alignment",
+      {{"left", HAlign::kLeft}, {"right", HAlign::kRight}, {"center", HAlign::kCenter}, {"block", HAlign::kBlock}},
+      memo.h_align);
   r.ReadEnum<VAlign>("v_align", "vertical alignment",
-                     {{"top", VAlign::kTop}, {"bottom", VAlign::kBottom}, {"center", VAlign::kCenter}},
-                     memo.v_align);
+                     {{"top", VAlign::kTop}, {"bottom", VAlign::kBottom}, {"center", VAlign::kCenter}}, memo.v_align);
   r.ReadNumber("gap_x", memo.gap_x);
   r.ReadNumber("gap_y", memo.gap_y);
   r.ReadNumber("char_spacing", memo.char_spacing);
@@ -403,9 +402,9 @@ ReportFont Loader::ReadFont(const json& value, const std::string& pointer, Repor
   }
   if (r.ReadInt("height", font.height) && font.height == 0) r.Fail("height", "must not be 0");
   if (const auto* v = r.Take("style")) {
-    font.style = ReadFlagNames(*v, r.PointerOf("style"), "font style",
-                               {{"bold", kFsBold}, {"italic", kFsItalic}, {"underline", kFsUnderline},
-                                {"strikeout", kFsStrikeOut}});
+    font.style = ReadFlagNames(
+        *v, r.PointerOf("style"), "font style",
+        {{"bold", kFsBold}, {"italic", kFsItalic}, {"underline", kFsUnderline}, {"strikeout", kFsStrikeOut}});
   }
   ReadColor(r, "color", font.color);
   r.ReadInt("charset", font.charset);
@@ -434,11 +433,13 @@ Frame Loader::ReadFrame(const json& value, const std::string& pointer) {
     if (v->is_string() && v->get<std::string>() == "all") {
       frame.typ = kFtAll;
     } else if (v->is_array()) {
-      frame.typ = ReadFlagNames(*v, typ, "frame side",
-                                {{"left", kFtLeft}, {"right", kFtRight}, {"top", kFtTop}, {"bottom", kFtBottom},
-                                 {"all", kFtAll}});
+      frame.typ = ReadFlagNames(
+          *v, typ, "frame side",
+          {{"left", kFtLeft}, {"right", kFtRight}, {"top", kFtTop}, {"bottom", kFtBottom}, {"all", kFtAll}});
     } else {
-      FailAt(source_, typ, "expected \"all\" or an array of sides, found " + (v->is_string() ? "\"" + v->get<std::string>() + "\"" : JsonTypeName(*v)));
+      FailAt(source_, typ,
+             "expected \"all\" or an array of sides, found " +
+                 (v->is_string() ? "\"" + v->get<std::string>() + "\"" : JsonTypeName(*v)));
     }
   }
   double width = frame.width;
@@ -499,7 +500,9 @@ unsigned Loader::ReadFlagNames(const json& value, const std::string& pointer, co
     }
     std::string choices;
     for (const auto& entry : names) choices += std::string(choices.empty() ? "" : ", ") + entry.first;
-    FailAt(source_, at, "unknown " + std::string(what) + " '" + platform::CutForMessage(text) + "' (expected one of: " + choices + ")");
+    FailAt(
+        source_, at,
+        "unknown " + std::string(what) + " '" + platform::CutForMessage(text) + "' (expected one of: " + choices + ")");
   });
   return flags;
 }
@@ -517,7 +520,7 @@ bool Loader::ReadColor(JsonObjectReader& r, std::string_view key, Color& out) {
   // Numbers are the stored form: 0x00BBGGRR, negative for system colours; unsigned
   // values above 0x7FFFFFFF are taken as their 32-bit pattern.
   if (v->is_number()) {
-    const bool in_range = v->is_number_unsigned()   ? v->get<std::uint64_t>() <= UINT32_MAX
+    const bool in_range = v->is_number_unsigned()  ? v->get<std::uint64_t>() <= UINT32_MAX
                           : v->is_number_integer() ? v->get<std::int64_t>() >= INT32_MIN
                                                    : false;
     if (!in_range) r.Fail(key, "the colour " + v->dump() + " is not a whole 32-bit number");
@@ -626,8 +629,9 @@ std::unique_ptr<Report> LoadReportFile(const std::string& path) {
   try {
     data = platform::ReadBoundedFile(path, kMaxInputBytes);
   } catch (const platform::InputError& e) {
-    throw ReportFileError(path + (e.too_large() ? ": the report file is too large: " : ": the report file cannot be read: ") +
-                          e.reason());
+    throw ReportFileError(
+        {path, ""},
+        (e.too_large() ? "the report file is too large: " : "the report file cannot be read: ") + e.reason());
   }
   auto report = LoadReportJson(data, path, fs::path(path).parent_path().string());
   report->file_name = path;

@@ -58,12 +58,12 @@ std::vector<std::string> FromUtf8(std::string_view text, const std::string& path
       UChar32 c = 0;
       U8_NEXT(bytes, i, length, c);
       if (c > 0) continue;
-      const std::string where = "line " + std::to_string(n + 1) + " (byte " + std::to_string(start + 1) +
-                                " of the line";
+      const std::string where =
+          "line " + std::to_string(n + 1) + " (byte " + std::to_string(start + 1) + " of the line";
       if (c == 0) {
         throw NamesFileError(FileNamed(path) + " holds a NUL byte on " + where +
                                  "); it may be UTF-16 without a byte-order mark: save it as UTF-8",
-                             n + 1);
+                             path, n + 1);
       }
       std::string shown;
       // Appended piece by piece: GCC 12 at -O3 flags "literal" + std::string&& falsely
@@ -73,7 +73,7 @@ std::vector<std::string> FromUtf8(std::string_view text, const std::string& path
         shown += Hex(bytes[k], 2);
       }
       throw NamesFileError(FileNamed(path) + " is not valid UTF-8 on " + where + ": " + shown + "); save it as UTF-8",
-                           n + 1);
+                           path, n + 1);
     }
     out.emplace_back(line);
   }
@@ -94,7 +94,7 @@ std::vector<std::string> FromUtf16(std::string_view bytes, bool big_endian, cons
     const std::size_t line = lines.size() + (ends_line || lines.empty() ? 1 : 0);
     throw NamesFileError(FileNamed(path) + " is UTF-16 but ends in half a character (an odd number of bytes) on line " +
                              std::to_string(line),
-                         line);
+                         path, line);
   }
   std::vector<std::string> out;
   out.reserve(lines.size());
@@ -108,12 +108,12 @@ std::vector<std::string> FromUtf16(std::string_view bytes, bool big_endian, cons
       UChar32 c = 0;
       U16_NEXT(line.data(), i, length, c);
       if (c == 0) {
-        throw NamesFileError(FileNamed(path) + " holds a NUL character on line " + std::to_string(n + 1), n + 1);
+        throw NamesFileError(FileNamed(path) + " holds a NUL character on line " + std::to_string(n + 1), path, n + 1);
       }
       if (U_IS_SURROGATE(c)) {
         throw NamesFileError(FileNamed(path) + " is UTF-16 with an unpaired surrogate (" +
                                  Hex(static_cast<unsigned>(c), 4) + ") on line " + std::to_string(n + 1),
-                             n + 1);
+                             path, n + 1);
       }
       std::uint8_t encoded[U8_MAX_LENGTH];
       std::int32_t used = 0;
@@ -130,9 +130,8 @@ std::vector<std::string> FromUtf16(std::string_view bytes, bool big_endian, cons
 std::vector<std::string> SplitNamesFile(std::string_view bytes, const std::string& path) {
   static_assert(kMaxNamesFileBytes < std::numeric_limits<std::int32_t>::max() / 2);
   if (bytes.size() > kMaxNamesFileBytes) {
-    throw NamesFileError(FileNamed(path) + " is too large: it is larger than " +
-                             kx::platform::SizeText(kMaxNamesFileBytes),
-                         0);
+    throw NamesFileError(
+        FileNamed(path) + " is too large: it is larger than " + kx::platform::SizeText(kMaxNamesFileBytes), path, 0);
   }
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return FromUtf8(bytes.substr(3), path);
   if (bytes.substr(0, 2) == "\xFF\xFE") return FromUtf16(bytes.substr(2), false, path);
@@ -145,7 +144,8 @@ std::vector<std::string> ReadNamesFile(const std::string& path) {
   try {
     bytes = kx::platform::ReadBoundedFile(path, kMaxNamesFileBytes);
   } catch (const kx::platform::InputError& e) {
-    throw NamesFileError(FileNamed(path) + (e.too_large() ? " is too large: " : " cannot be read: ") + e.reason(), 0);
+    throw NamesFileError(FileNamed(path) + (e.too_large() ? " is too large: " : " cannot be read: ") + e.reason(), path,
+                         0);
   }
   return SplitNamesFile(bytes, path);
 }

@@ -118,46 +118,48 @@ std::shared_ptr<const SigningIdentity> SigningIdentity::Load(const std::string& 
   try {
     bytes = platform::ReadBoundedFile(path, kMaxIdentityFileBytes);
   } catch (const platform::InputError& e) {
-    throw SigningError(file + (e.too_large() ? " is too large for a PKCS#12 file: " : " cannot be read: ") +
-                       e.reason());
+    throw SigningError(file + (e.too_large() ? " is too large for a PKCS#12 file: " : " cannot be read: ") + e.reason(),
+                       path);
   }
   const auto* cursor = reinterpret_cast<const unsigned char*>(bytes.data());
   std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12(nullptr, &cursor, static_cast<long>(bytes.size())));
   if (!p12) {
     ERR_clear_error();
-    throw SigningError(file + " is not a PKCS#12 file (.p12 or .pfx holding a certificate and its private key)");
+    throw SigningError(file + " is not a PKCS#12 file (.p12 or .pfx holding a certificate and its private key)", path);
   }
   if (PKCS12_mac_present(p12.get()) && PKCS12_verify_mac(p12.get(), password.c_str(), -1) != 1) {
     ERR_clear_error();
     throw SigningError(file + (password.empty() ? " does not open without a password"
-                                                : " does not open with the signing password given"));
+                                                : " does not open with the signing password given"),
+                       path);
   }
 
   auto identity = std::shared_ptr<SigningIdentity>(new SigningIdentity());
   identity->path_ = path;
   Keys& keys = *identity->keys_;
   if (PKCS12_parse(p12.get(), password.c_str(), &keys.key, &keys.cert, &keys.chain) != 1) {
-    throw SigningError(file + " cannot be opened: " + OpenSslReason());
+    throw SigningError(file + " cannot be opened: " + OpenSslReason(), path);
   }
-  if (!keys.cert) throw SigningError(file + " holds no certificate");
-  if (!keys.key) throw SigningError(file + " holds no private key");
+  if (!keys.cert) throw SigningError(file + " holds no certificate", path);
+  if (!keys.key) throw SigningError(file + " holds no private key", path);
   if (X509_check_private_key(keys.cert, keys.key) != 1) {
     ERR_clear_error();
-    throw SigningError(file + " holds a private key that does not belong to its certificate");
+    throw SigningError(file + " holds a private key that does not belong to its certificate", path);
   }
   if (X509_cmp_time(X509_get0_notAfter(keys.cert), &now) < 0) {
-    throw SigningError(file + " holds a certificate that expired on " + Iso8601Day(X509_get0_notAfter(keys.cert)));
+    throw SigningError(file + " holds a certificate that expired on " + Iso8601Day(X509_get0_notAfter(keys.cert)),
+                       path);
   }
   if (X509_cmp_time(X509_get0_notBefore(keys.cert), &now) > 0) {
-    throw SigningError(file + " holds a certificate that is valid only from " +
-                       Iso8601Day(X509_get0_notBefore(keys.cert)));
+    throw SigningError(
+        file + " holds a certificate that is valid only from " + Iso8601Day(X509_get0_notBefore(keys.cert)), path);
   }
   // Without the extension any use is allowed.
   if ((X509_get_key_usage(keys.cert) & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)) == 0) {
-    throw SigningError(file + " holds a certificate whose key usage does not allow signatures");
+    throw SigningError(file + " holds a certificate whose key usage does not allow signatures", path);
   }
   if (const std::string refusal = KeyRefusal(keys.key); !refusal.empty()) {
-    throw SigningError(file + " cannot sign: " + refusal);
+    throw SigningError(file + " cannot sign: " + refusal, path);
   }
   identity->signer_name_ = SubjectName(keys.cert);
 
@@ -173,11 +175,12 @@ std::string SigningIdentity::SignDigest(std::string_view digest) const {
   const std::string failure = "The document could not be signed with '" + platform::CutForMessage(path_) + "': ";
   const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP;
   std::unique_ptr<CMS_ContentInfo, CmsFree> cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
-  if (!cms) throw SigningError(failure + OpenSslReason());
+  if (!cms) throw SigningError(failure + OpenSslReason(), path_);
   CMS_SignerInfo* signer = CMS_add1_signer(cms.get(), keys_->cert, keys_->key, EVP_sha256(), flags | CMS_CADES);
-  if (!signer) throw SigningError(failure + OpenSslReason());
+  if (!signer) throw SigningError(failure + OpenSslReason(), path_);
   for (int i = 0; i < sk_X509_num(keys_->chain); ++i) {
-    if (CMS_add1_cert(cms.get(), sk_X509_value(keys_->chain, i)) != 1) throw SigningError(failure + OpenSslReason());
+    if (CMS_add1_cert(cms.get(), sk_X509_value(keys_->chain, i)) != 1)
+      throw SigningError(failure + OpenSslReason(), path_);
   }
   CMS_set_detached(cms.get(), 1);
   // The attributes are set here rather than by CMS_final, which would add a signing
@@ -185,7 +188,7 @@ std::string SigningIdentity::SignDigest(std::string_view digest) const {
   if (CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data), -1) != 1 ||
       CMS_signed_add1_attr_by_NID(signer, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest.data(),
                                   static_cast<int>(digest.size())) != 1) {
-    throw SigningError(failure + OpenSslReason());
+    throw SigningError(failure + OpenSslReason(), path_);
   }
 
   // What is signed is the DER SET OF the attributes, its members in the order of their encodings.
@@ -193,7 +196,7 @@ std::string SigningIdentity::SignDigest(std::string_view digest) const {
   for (int i = 0; i < CMS_signed_get_attr_count(signer); ++i) {
     unsigned char* der = nullptr;
     const int length = i2d_X509_ATTRIBUTE(CMS_signed_get_attr(signer, i), &der);
-    if (length <= 0) throw SigningError(failure + OpenSslReason());
+    if (length <= 0) throw SigningError(failure + OpenSslReason(), path_);
     members.emplace_back(reinterpret_cast<char*>(der), static_cast<std::size_t>(length));
     OPENSSL_free(der);
   }
@@ -216,18 +219,18 @@ std::string SigningIdentity::SignDigest(std::string_view digest) const {
   const auto* tbs = reinterpret_cast<const unsigned char*>(signed_attributes.data());
   if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, keys_->key) != 1 ||
       EVP_DigestSign(context.get(), nullptr, &signature_length, tbs, signed_attributes.size()) != 1) {
-    throw SigningError(failure + OpenSslReason());
+    throw SigningError(failure + OpenSslReason(), path_);
   }
   std::vector<unsigned char> signature(signature_length);
   if (EVP_DigestSign(context.get(), signature.data(), &signature_length, tbs, signed_attributes.size()) != 1 ||
       ASN1_STRING_set(CMS_SignerInfo_get0_signature(signer), signature.data(), static_cast<int>(signature_length)) !=
           1) {
-    throw SigningError(failure + OpenSslReason());
+    throw SigningError(failure + OpenSslReason(), path_);
   }
 
   unsigned char* der = nullptr;
   const int length = i2d_CMS_ContentInfo(cms.get(), &der);
-  if (length <= 0) throw SigningError(failure + OpenSslReason());
+  if (length <= 0) throw SigningError(failure + OpenSslReason(), path_);
   std::string result(reinterpret_cast<char*>(der), static_cast<std::size_t>(length));
   OPENSSL_free(der);
   return result;
@@ -241,7 +244,7 @@ std::string Sha256Of(std::string_view first, std::string_view second) {
       EVP_DigestUpdate(context.get(), first.data(), first.size()) != 1 ||
       EVP_DigestUpdate(context.get(), second.data(), second.size()) != 1 ||
       EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    throw SigningError("SHA-256 is not available: " + OpenSslReason());
+    throw SigningError("SHA-256 is not available: " + OpenSslReason(), "");
   }
   return std::string(reinterpret_cast<char*>(digest), length);
 }
