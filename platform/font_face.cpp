@@ -420,8 +420,14 @@ std::vector<std::uint8_t> FontFace::FileData() const {
   std::ifstream in(impl_->path, std::ios::binary);
   if (!in) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
   // In large blocks: a font file is read whole for every document that embeds it.
+  // Room for the whole file at once, so that a large one is not copied as it grows.
   std::vector<std::uint8_t> data;
   constexpr std::size_t kBlock = 256 * 1024;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in) throw FontError("Cannot read the font file \"" + impl_->path + "\"");
+  if (size > 0) data.reserve(static_cast<std::size_t>(size) + kBlock);
   for (;;) {
     const std::size_t used = data.size();
     data.resize(used + kBlock);

@@ -77,6 +77,7 @@ void ShapeOutlineRun(hb_font_t* font, long units_per_em, hb_buffer_t* buffer, st
     g.x_offset = pos[i].x_offset != 0 ? ScaleToEm1000(pos[i].x_offset, units_per_em) : 0;
     g.y_offset = pos[i].y_offset != 0 ? ScaleToEm1000(pos[i].y_offset, units_per_em) : 0;
     g.cluster = info[i].cluster;
+    g.unsafe_to_break = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
   }
 }
 
@@ -218,13 +219,17 @@ void Shaper::AssignFallbackFaces(std::u16string_view line, std::uint32_t start, 
   }
 }
 
+std::u16string_view Shaper::DisplayForm(std::u16string_view line) {
+  if (!NeedsDisplayForm(line)) return line;
+  Scratch& s = *scratch_;
+  s.display.assign(line);
+  for (char16_t& unit : s.display) unit = DisplayUnit(unit);
+  return s.display;
+}
+
 void Shaper::ShapeLine(std::u16string_view line, bool rtl, std::vector<ShapedRun>& runs) {
   Scratch& s = *scratch_;
-  if (NeedsDisplayForm(line)) {
-    s.display.assign(line);
-    for (char16_t& unit : s.display) unit = DisplayUnit(unit);
-    line = s.display;
-  }
+  line = DisplayForm(line);
   s.itemizer.Itemize(line, rtl, s.items);
   ReorderItems(s.items);
   std::size_t count = 0;
@@ -274,6 +279,74 @@ void Shaper::ShapeLine(std::u16string_view line, bool rtl, std::vector<ShapedRun
     }
   }
   runs.resize(count);
+}
+
+bool Shaper::ShapePart(std::u16string_view text, bool rtl, const std::vector<ShapedRun>& shaped, std::size_t start,
+                       std::size_t length, std::vector<ShapedRun>& runs) {
+  if (start == 0 && length == text.size()) {
+    runs = shaped;
+    return true;
+  }
+  if (TakePart(text, rtl, shaped, start, length, runs)) return true;
+  ShapeLine(text.substr(start, length), rtl, runs);
+  return false;
+}
+
+bool Shaper::TakePart(std::u16string_view text, bool rtl, const std::vector<ShapedRun>& shaped, std::size_t start,
+                      std::size_t length, std::vector<ShapedRun>& runs) {
+  // Only HarfBuzz tells where a break is safe; one left-to-right run in this
+  // face keeps the glyphs in the order of their clusters, which never decrease.
+  if (length == 0 || start + length > text.size() || shaped.size() != 1 || face_->impl_->hb_font == nullptr) {
+    return false;
+  }
+  const ShapedRun& whole = shaped.front();
+  if (whole.face != face_.get() || whole.level % 2 != 0 || whole.start != 0 || whole.length != text.size()) {
+    return false;
+  }
+  // The part alone must be one run shaped as the whole was: same script, same direction.
+  Scratch& s = *scratch_;
+  s.itemizer.Itemize(DisplayForm(text.substr(start, length)), rtl, s.items);
+  if (s.items.size() != 1 || s.items[0].level != whole.level ||
+      static_cast<std::uint32_t>(s.items[0].script) != whole.script) {
+    return false;
+  }
+
+  const std::vector<ShapedGlyph>& glyphs = whole.glyphs;
+  const std::size_t end = start + length;
+  auto first_at = [&glyphs](std::size_t unit) {
+    return static_cast<std::size_t>(
+        std::partition_point(glyphs.begin(), glyphs.end(), [unit](const ShapedGlyph& g) { return g.cluster < unit; }) -
+        glyphs.begin());
+  };
+  // Each end is either the text's own end or the start of a cluster that is safe to break at.
+  auto safe_cut = [&glyphs](std::size_t at, std::size_t unit) {
+    if (at == glyphs.size() || glyphs[at].cluster != unit) return false;
+    for (std::size_t k = at; k < glyphs.size() && glyphs[k].cluster == unit; ++k) {
+      if (glyphs[k].unsafe_to_break) return false;
+    }
+    return true;
+  };
+  const std::size_t first = first_at(start), last = first_at(end);
+  if (first == last) return false;
+  if (start > 0 && !safe_cut(first, start)) return false;
+  if (end < text.size() && !safe_cut(last, end)) return false;
+  // A missing glyph would send the part alone to the fallback faces.
+  for (std::size_t k = first; k < last; ++k) {
+    if (glyphs[k].glyph == 0) return false;
+  }
+
+  runs.resize(1);
+  ShapedRun& run = runs.front();
+  run.level = whole.level;
+  run.script = whole.script;
+  run.start = 0;
+  run.length = static_cast<std::uint32_t>(length);
+  run.face = whole.face;
+  run.glyphs.assign(glyphs.begin() + static_cast<std::ptrdiff_t>(first),
+                    glyphs.begin() + static_cast<std::ptrdiff_t>(last));
+  for (ShapedGlyph& g : run.glyphs) g.cluster -= static_cast<std::uint32_t>(start);
+  MarkClusters(run.glyphs, false, run.length);
+  return true;
 }
 
 std::int64_t Shaper::LineAdvance(std::u16string_view line, bool rtl) {

@@ -3,6 +3,7 @@
 // the order they stand on the line: bidi levels (FriBidi), runs of one script
 // and direction, runs in visual order, each run shaped with HarfBuzz.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -21,6 +22,9 @@ struct ShapedGlyph {
   std::uint32_t cluster = 0;        // first UTF-16 code unit of the glyph's cluster, in the line
   std::uint32_t cluster_length = 0; // UTF-16 code units in that cluster
   bool cluster_start = false;       // first glyph, in logical order, of its cluster
+  // HarfBuzz's mark: cutting the text where this glyph's cluster starts and shaping
+  // the two sides alone could give other glyphs than shaping it whole.
+  bool unsafe_to_break = false;
   std::uint32_t cluster_glyphs = 1; // glyphs in that cluster
   std::uint32_t cluster_index = 0;  // this glyph's place among them, in logical order
 };
@@ -63,11 +67,27 @@ class Shaper {
   // The same into `runs`, reusing its storage.
   void ShapeLine(std::u16string_view line, bool rtl, std::vector<ShapedRun>& runs);
 
+  // What ShapeLine(text.substr(start, length), rtl) gives, where `shaped` is what
+  // ShapeLine(text, rtl) gave with this shaper: a line of a paragraph shaped whole
+  // for breaking. When the text and the part both come as one run of the same
+  // script and even level in this face, and HarfBuzz marks both ends of the part
+  // safe to break, the part's glyphs are taken from `shaped` (HarfBuzz's promise:
+  // the same glyphs and positions as the part shaped alone), and true is returned;
+  // otherwise the part is shaped. Taken glyphs may keep an unsafe_to_break mark the
+  // part alone would not give them (the whole's context). `runs` must not be `shaped`.
+  bool ShapePart(std::u16string_view text, bool rtl, const std::vector<ShapedRun>& shaped, std::size_t start,
+                 std::size_t length, std::vector<ShapedRun>& runs);
+
   // Sum of the advances of the shaped line, in 1/1000 em.
   std::int64_t LineAdvance(std::u16string_view line, bool rtl);
 
  private:
   struct Scratch;
+
+  // The line with its control characters replaced, as it is itemized and shaped.
+  std::u16string_view DisplayForm(std::u16string_view line);
+  bool TakePart(std::u16string_view text, bool rtl, const std::vector<ShapedRun>& shaped, std::size_t start,
+                std::size_t length, std::vector<ShapedRun>& runs);
 
   // Faces drawing `item`'s code units that this shaper's face lacks; by unit.
   void AssignFallbackFaces(std::u16string_view line, std::uint32_t start, std::uint32_t end);

@@ -1,6 +1,7 @@
 #include "report/draw_text.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/font_face.h"
 #include "platform/shaping.h"
@@ -16,6 +17,10 @@ constexpr double kEpsilon = 1e-9;
 // stay small whatever the text's length. Nothing the shaper does (kerning is off, no
 // ligature or joining crosses a space) reaches over a space, so the widths are the same.
 constexpr std::size_t kShapePiece = 16384;
+
+// The paragraphs kept for their lines, in code units: a memo of a few pages; the
+// lines of a longer text are shaped on their own.
+constexpr std::size_t kKeptParagraphUnits = std::size_t{1} << 18;
 
 // End of the piece that starts at `start`: just after the last space of the next
 // kShapePiece units, else (one long word) at that length, never inside a surrogate pair.
@@ -106,6 +111,7 @@ void DrawText::Measure(std::u16string_view text) {
   // A long text is not kept for the next call: copying it would cost more than measuring
   // it again, and it is not a line a writer shapes whole.
   const bool whole = text.size() <= kShapePiece;
+  measured_from_source_ = false;
   if (whole) {
     measured_text_.assign(text);
     measured_shaper_ = &shaper;
@@ -126,7 +132,11 @@ void DrawText::Measure(std::u16string_view text) {
   const double scale = em / 1000.0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = PieceEnd(text, start);
-    shaper.ShapeLine(text.substr(start, end - start), rtl_reading_, runs_);
+    if (whole) {
+      ShapeWhole(shaper, text);
+    } else {
+      shaper.ShapeLine(text.substr(start, end - start), rtl_reading_, runs_);
+    }
     for (const auto& run : runs_) {
       for (const auto& g : run.glyphs) {
         const std::size_t at = start + g.cluster;
@@ -156,6 +166,34 @@ void DrawText::Measure(std::u16string_view text) {
     if (IsLowSurrogate(c) || platform::IsDefaultIgnorable(c) || (platform::IsControl(c) && c != u'\t')) continue;
     widths_[i] += char_spacing_;
   }
+}
+
+void DrawText::ShapeWhole(platform::Shaper& shaper, std::u16string_view text) {
+  auto matches = [&](std::size_t i) {
+    const LineSource& line = line_sources_[i];
+    const ShapedParagraph& p = paragraphs_[line.paragraph];
+    return line.length == text.size() && p.shaper == &shaper && p.rtl == rtl_reading_ &&
+           std::u16string_view(p.text).substr(line.start, line.length) == text;
+  };
+  // Lines are mostly measured in the order they were laid out in.
+  std::size_t found = line_sources_.size();
+  if (next_source_ < line_sources_.size() && matches(next_source_)) {
+    found = next_source_;
+  } else if (!line_sources_.empty()) {
+    const auto [from, to] = source_index_.equal_range(std::hash<std::u16string_view>{}(text));
+    for (auto it = from; it != to && found == line_sources_.size(); ++it) {
+      if (matches(it->second)) found = it->second;
+    }
+  }
+  if (found == line_sources_.size()) {
+    shaper.ShapeLine(text, rtl_reading_, runs_);
+    return;
+  }
+  const LineSource& line = line_sources_[found];
+  const ShapedParagraph& p = paragraphs_[line.paragraph];
+  shaper.ShapePart(p.text, p.rtl, p.runs, line.start, line.length, runs_);
+  next_source_ = found + 1;
+  measured_from_source_ = true;
 }
 
 const std::vector<platform::ShapedRun>* DrawText::LastShaped(std::u16string_view text,
@@ -221,6 +259,7 @@ void DrawText::SetText(const std::vector<std::u16string>& lines) {
 
 void DrawText::SetText(std::u16string_view text) {
   lines_.clear();
+  laying_out_ = false;
   const double room = NearVertical(rotation_) ? rect_.Height() : rect_.Width();
   std::size_t start = 0;
   while (start < text.size()) {
@@ -241,6 +280,28 @@ void DrawText::WrapParagraph(std::u16string_view p, double room_first, double ro
   // The whole paragraph shaped at once; a line's width is the sum over its units, and
   // a word may be cut only where a shaped cluster starts.
   Measure(p);
+  // A paragraph shaped here is kept for its lines; one that is itself a line kept
+  // from before (a writer laying out each line alone) leaves what is kept as it is.
+  ShapedParagraph* kept = nullptr;
+  if (!measured_from_source_ && measured_shaper_ != nullptr) {
+    if (!laying_out_) {
+      laying_out_ = true;
+      paragraph_count_ = paragraph_units_ = 0;
+      line_sources_.clear();
+      source_index_.clear();
+      next_source_ = 0;
+    }
+    if (paragraph_units_ + p.size() <= kKeptParagraphUnits) {
+      if (paragraphs_.size() <= paragraph_count_) paragraphs_.resize(paragraph_count_ + 1);
+      kept = &paragraphs_[paragraph_count_++];
+      kept->text.assign(p);
+      kept->shaper = measured_shaper_;
+      kept->rtl = rtl_reading_;
+      kept->runs = runs_;
+      paragraph_units_ += p.size();
+    }
+  }
+
   const std::vector<double>& w = widths_;
   const std::vector<bool>& cluster_start = cluster_start_;
   std::vector<bool> in_tag(p.size(), false);
@@ -315,6 +376,10 @@ void DrawText::WrapParagraph(std::u16string_view p, double room_first, double ro
       break;
     }
     lines_.emplace_back(p.substr(pos, line_end - pos));
+    if (kept != nullptr) {
+      source_index_.emplace(std::hash<std::u16string_view>{}(p.substr(pos, line_end - pos)), line_sources_.size());
+      line_sources_.push_back({paragraph_count_ - 1, pos, line_end - pos});
+    }
     pos = next;
   }
 }

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/shaping.h"
@@ -110,6 +111,9 @@ class DrawText {
   // and which units start a shaped cluster. The last text measured is remembered, as
   // a line is usually measured right after it was laid out.
   void Measure(std::u16string_view text);
+  // Shapes `text` into runs_, taking its glyphs from the paragraph it was laid out
+  // from where that paragraph was shaped whole with the same shaper.
+  void ShapeWhole(platform::Shaper& shaper, std::u16string_view text);
   void WrapParagraph(std::u16string_view paragraph, double room_first, double room);
 
   std::mutex mutex_;
@@ -132,6 +136,26 @@ class DrawText {
   std::vector<double> widths_;
   std::vector<bool> cluster_start_;
   std::vector<platform::ShapedRun> runs_;
+
+  // The paragraphs of the last text laid out, as shaped for breaking, and where each
+  // of their lines lies in them: a line measured or drawn afterwards is not shaped
+  // again where HarfBuzz says its glyphs are the same (Shaper::ShapePart).
+  struct ShapedParagraph {
+    std::u16string text;
+    const platform::Shaper* shaper = nullptr;
+    bool rtl = false;
+    std::vector<platform::ShapedRun> runs;
+  };
+  struct LineSource {
+    std::size_t paragraph = 0, start = 0, length = 0;
+  };
+  std::vector<ShapedParagraph> paragraphs_;  // the first paragraph_count_ are in use
+  std::size_t paragraph_count_ = 0, paragraph_units_ = 0;
+  std::vector<LineSource> line_sources_;
+  std::unordered_multimap<std::size_t, std::size_t> source_index_;  // hash of a line's text: its source
+  std::size_t next_source_ = 0;  // where the next line is looked for first
+  bool laying_out_ = false;      // SetText has started to remember its paragraphs
+  bool measured_from_source_ = false;
 };
 
 // Takes the layout object's lock for a scope.

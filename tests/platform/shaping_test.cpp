@@ -246,6 +246,102 @@ TEST_F(ShapingTest, ReusedOutputEqualsFreshOutput) {
   }
 }
 
+// Everything ShapeLine says about a glyph except the break mark, which a part
+// taken from a whole may keep from the whole's context.
+void ExpectSameRuns(const std::vector<ShapedRun>& got, const std::vector<ShapedRun>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(got[r].level, expected[r].level);
+    EXPECT_EQ(got[r].script, expected[r].script);
+    EXPECT_EQ(got[r].start, expected[r].start);
+    EXPECT_EQ(got[r].length, expected[r].length);
+    EXPECT_EQ(got[r].face, expected[r].face);
+    ASSERT_EQ(got[r].glyphs.size(), expected[r].glyphs.size());
+    for (std::size_t i = 0; i < expected[r].glyphs.size(); ++i) {
+      const ShapedGlyph& a = got[r].glyphs[i];
+      const ShapedGlyph& b = expected[r].glyphs[i];
+      SCOPED_TRACE("glyph " + std::to_string(i));
+      EXPECT_EQ(a.glyph, b.glyph);
+      EXPECT_EQ(a.advance, b.advance);
+      EXPECT_EQ(a.x_offset, b.x_offset);
+      EXPECT_EQ(a.y_offset, b.y_offset);
+      EXPECT_EQ(a.cluster, b.cluster);
+      EXPECT_EQ(a.cluster_length, b.cluster_length);
+      EXPECT_EQ(a.cluster_start, b.cluster_start);
+      EXPECT_EQ(a.cluster_glyphs, b.cluster_glyphs);
+      EXPECT_EQ(a.cluster_index, b.cluster_index);
+      if (b.unsafe_to_break) {
+        EXPECT_TRUE(a.unsafe_to_break);
+      }
+    }
+  }
+}
+
+struct PartCase {
+  const char* name;
+  const char16_t* family;
+  std::u16string text;
+  bool rtl;
+  bool one_run;  // parts are taken only from a text shaped as one run
+};
+
+class ShapePartTest : public ::testing::TestWithParam<PartCase> {};
+
+// Every part of the text, cut anywhere, comes out as the part shaped alone, whether
+// it was taken from the whole or shaped anew.
+TEST_P(ShapePartTest, EveryPartEqualsThePartShapedAlone) {
+  const PartCase& c = GetParam();
+  auto face = FontFace::Open({c.family});
+  Shaper shaper(face);
+  Shaper alone(face);
+  const std::vector<ShapedRun> whole = shaper.ShapeLine(c.text, c.rtl);
+  std::vector<ShapedRun> part;
+  int taken = 0;
+  for (std::size_t start = 0; start < c.text.size(); ++start) {
+    for (std::size_t end = start + 1; end <= c.text.size(); ++end) {
+      SCOPED_TRACE(testing::Message() << "part [" << start << ", " << end << ")");
+      if (shaper.ShapePart(c.text, c.rtl, whole, start, end - start, part)) ++taken;
+      ExpectSameRuns(part, alone.ShapeLine(std::u16string_view(c.text).substr(start, end - start), c.rtl));
+      if (HasFailure()) return;
+    }
+  }
+  // The whole text itself always counts as taken; a text of one run gives more.
+  if (c.one_run) {
+    EXPECT_GT(taken, 1);
+  } else {
+    EXPECT_EQ(taken, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shaping, ShapePartTest,
+    ::testing::Values(
+        PartCase{"KernedPairsSans", u"Arial", u"AVA TAYLER Yo, Te. WAVE \"Av\" L'T 7.1", false, true},
+        PartCase{"KernedPairsSerif", u"DejaVu Serif", u"AVA TAYLER Yo, Te. WAVE \"Av\" L'T", false, true},
+        PartCase{"Ligatures", u"DejaVu Sans", u"office fluffy ffi fj Stra\u00DFe d\u00E9j\u00E0 na\u00EFve", false, true},
+        PartCase{"CombiningMarks", u"DejaVu Sans", u"e\u0301cole A\u0308V Vie\u0323\u0302t \u1EA0\u0323 x", false, true},
+        PartCase{"DigitsAndPunctuation", u"Arial", u"2024 AVA 12:30 (To) [Yo]", false, true},
+        PartCase{"ControlsAndIgnorables", u"Arial", u"A\tV\u0001W a\u00ADb T\u200Co", false, true},
+        PartCase{"LatinRightToLeftParagraph", u"DejaVu Sans", u"AVA office To Yo", true, true},
+        PartCase{"ArabicAndLatin", u"DejaVu Sans", u"\u0628\u064A\u062A AV \u0639\u0644\u064A", false, false},
+        PartCase{"FallbackFace", u"Arial", u"AV \u0915\u094D\u0937 To \u738B\u5C0F", false, false}),
+    kx::test::CaseName());
+
+TEST_F(ShapingTest, PartsAreTakenOnlyWhereHarfBuzzAllowsTheCut) {
+  Shaper shaper(arial_);
+  std::vector<ShapedRun> part;
+  const std::u16string text = u"page AVA 123 report";
+  const auto whole = shaper.ShapeLine(text, false);
+  // A word between spaces: the cuts are safe.
+  EXPECT_TRUE(shaper.ShapePart(text, false, whole, 0, 4, part));
+  EXPECT_TRUE(shaper.ShapePart(text, false, whole, 13, 6, part));
+  // Inside the kerned pair A-V: the V moves with its A.
+  EXPECT_FALSE(shaper.ShapePart(text, false, whole, 6, 2, part));
+  // Digits alone are common script, not Latin as in the whole.
+  EXPECT_FALSE(shaper.ShapePart(text, false, whole, 9, 3, part));
+  ExpectSameRuns(part, shaper.ShapeLine(u"123", false));
+}
+
 TEST_F(ShapingTest, BitmapFaceShapesFromItsCharacterMap) {
   auto face = FontFace::OpenFile({u"Tiny Bitmap"}, test::Fixture("platform/tiny_bitmap.bdf").string());
   Shaper shaper(face);

@@ -199,6 +199,82 @@ TEST_F(DrawTextTest, HtmlTagsTakeNoRoomAndStayInTheLine) {
   EXPECT_EQ(DrawText::StripTags(u"<b>bold</b> a<b"), u"bold a<b");
 }
 
+struct LaidOutLineCase {
+  const char* name;
+  bool rtl, html, word_break;
+  int width;
+};
+
+class LaidOutLineTest : public DrawTextTest, public ::testing::WithParamInterface<LaidOutLineCase> {};
+
+// A line measured after its paragraph was laid out (its glyphs may come from the
+// paragraph's shaping) measures and shapes exactly as the line laid out alone; in
+// layout order, backwards, and with other text measured in between.
+TEST_P(LaidOutLineTest, MeasuresAsTheLineAlone) {
+  const LaidOutLineCase& c = GetParam();
+  auto configure = [&](DrawText& t) {
+    t.SetFont(font_);
+    t.SetOptions(true, c.html, c.rtl, c.word_break, true, true, 0);
+    t.SetGaps(0, 0, 2);
+    const TextRect rect{10, 20, 10 + c.width, 220};
+    t.SetDimensions(1, 1, 1, rect, rect);
+  };
+  configure(text_);
+  const std::u16string text =
+      u"AVA TAYLER Yo Te. WAVE To \"Av\" L'T office fluffy Stra\u00DFe d\u00E9j\u00E0 2024 12:30\r\n"
+      u"<b>Wo</b> Ta AV Ty \u0628\u064A\u062A AV \u0639\u0644\u064A To Vo P. Kerning AWAY LTAVYT\r\n"
+      u"Antidisestablishmentarianism Yo\u0301 \u738B\u5C0F\u660E Ty";
+  text_.SetText(text);
+  const std::vector<std::u16string> lines = text_.lines();
+  ASSERT_GT(lines.size(), 6u);
+
+  std::vector<std::size_t> order(lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i : order) {
+      SCOPED_TRACE(testing::Message() << "pass " << pass << ", line " << i);
+      text_.SetText(std::vector<std::u16string>{lines[i]});
+      ASSERT_EQ(text_.lines(), std::vector<std::u16string>{lines[i]});
+      const double width = text_.CalcWidth();
+      const std::vector<platform::ShapedRun> runs = text_.ShapedLine(lines[i]);
+
+      DrawText alone;
+      configure(alone);
+      alone.SetText(std::vector<std::u16string>{lines[i]});
+      EXPECT_EQ(width, alone.CalcWidth());
+      const std::vector<platform::ShapedRun>& expected = alone.ShapedLine(lines[i]);
+      ASSERT_EQ(runs.size(), expected.size());
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        ASSERT_NE(runs[r].face, nullptr);
+        ASSERT_NE(expected[r].face, nullptr);
+        EXPECT_EQ(runs[r].face->file_path(), expected[r].face->file_path());
+        EXPECT_EQ(runs[r].level, expected[r].level);
+        ASSERT_EQ(runs[r].glyphs.size(), expected[r].glyphs.size());
+        for (std::size_t k = 0; k < runs[r].glyphs.size(); ++k) {
+          const auto& a = runs[r].glyphs[k];
+          const auto& b = expected[r].glyphs[k];
+          EXPECT_EQ(a.glyph, b.glyph);
+          EXPECT_EQ(a.advance, b.advance);
+          EXPECT_EQ(a.x_offset, b.x_offset);
+          EXPECT_EQ(a.y_offset, b.y_offset);
+          EXPECT_EQ(a.cluster, b.cluster);
+          EXPECT_EQ(a.cluster_length, b.cluster_length);
+        }
+      }
+      // Other text measured between two lines.
+      EXPECT_GT(text_.LineWidth(u"AV To"), 0);
+    }
+    std::reverse(order.begin(), order.end());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawText, LaidOutLineTest,
+                         ::testing::Values(LaidOutLineCase{"Wrapped", false, false, false, 160},
+                                           LaidOutLineCase{"RightToLeftReading", true, false, false, 160},
+                                           LaidOutLineCase{"HtmlTags", false, true, false, 120},
+                                           LaidOutLineCase{"WordBreak", false, false, true, 70}),
+                         kx::test::CaseName());
+
 TEST_F(DrawTextTest, SharedInstanceLocks) {
   DrawText& shared = DrawText::Shared();
   EXPECT_EQ(&shared, &DrawText::Shared());
