@@ -14,8 +14,9 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 
 // Longer texts are shaped in pieces that end after a space: the shaper's buffers then
-// stay small whatever the text's length. Nothing the shaper does (kerning is off, no
-// ligature or joining crosses a space) reaches over a space, so the widths are the same.
+// stay small whatever the text's length. No ligature or joining crosses a space; a font
+// that kerns a letter against a space may measure such a text a fraction of a point
+// differently from one shaped whole, which only texts this long can meet.
 constexpr std::size_t kShapePiece = 16384;
 
 // The paragraphs kept for their lines, in code units: a memo of a few pages; the
