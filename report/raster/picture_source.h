@@ -31,8 +31,9 @@ struct PixelRect {
 };
 
 // The whole pixels a box of real coordinates covers: each edge rounded on its own to
-// the nearest pixel edge (halves away from zero), so that a box moved by whole pixels
-// covers pixels moved by as much. Both painters snap every box with this.
+// the nearest pixel edge, halves away from zero. Both painters snap every box with
+// this; they keep whole-pixel offsets out of the box, so that a band moved by whole
+// pixels gets the very same pixels.
 inline PixelRect Snap(double left, double top, double width, double height) {
   return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
           static_cast<int>(std::lround(left + width)), static_cast<int>(std::lround(top + height))};
