@@ -77,7 +77,7 @@ std::uint8_t* ImageExporter::BandMemory(std::size_t bytes) {
   return band_.get();
 }
 
-void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, report::RgbBitmap& band,
+void ImageExporter::PaintBand(report::ViewPainter* painter, const report::View& view, report::RgbBitmap& band,
                               double scale, double offset_x, double offset_y) {
   std::memset(band.pixels, 0xFF, std::size_t(band.stride) * std::size_t(band.height));  // a fresh bitmap is white
   if (!painter) return;
@@ -95,8 +95,8 @@ void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, 
   }
 }
 
-void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
-                               double offset_x, double offset_y, int quality) {
+void ImageExporter::RenderJpeg(report::ViewPainter* painter, const report::View& view, int width, int height,
+                               double scale, double offset_x, double offset_y, int quality) {
   // Rows 4-byte aligned, as image libraries like them; the encoder reads 3 * width.
   const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
   const int band = band_rows_ > 0 ? std::min(band_rows_, height) : height;

@@ -333,7 +333,7 @@ void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::Warn
 }  // namespace
 
 void ExportMemo(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
-                report::MemoView& memo, BoxTexts box) {
+                const report::MemoView& memo, BoxTexts box) {
   auto& out = page.content;
   auto& colors = page.colors;
   const PageGeometry& g = page.geometry;

@@ -55,8 +55,8 @@ class ViewPainter {
   }
   // Paints the view scaled by (scale_x, scale_y) with its top-left corner at
   // abs_left * scale_x + offset_x, abs_top * scale_y + offset_y. The view is not changed.
-  virtual void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y,
-                    FramePainting frame) = 0;
+  virtual void Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                    double offset_y, FramePainting frame) = 0;
   // The view's key when its pixels depend on nothing else, so that an exporter may
   // reuse what it made of an earlier painting; none (the default) when the view must
   // be painted every time.

@@ -78,7 +78,7 @@ const LoadedModule& Module() {
 RasterFirstPainter::RasterFirstPainter(QtPainterHooks hooks) : hooks_(std::move(hooks)) {}
 RasterFirstPainter::~RasterFirstPainter() = default;
 
-void RasterFirstPainter::Draw(report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y,
+void RasterFirstPainter::Draw(const report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y,
                               double offset_x, double offset_y, report::FramePainting frame) {
   if (raster_.CanPaint(view, frame)) {
     try {

@@ -65,10 +65,9 @@ bool RasterViewPainter::CanPaint(const View& view, FramePainting frame_painting)
   if (!picture) return false;
   if (view.color != kClNone && !IsSolidOrClear(view.brush_style)) return false;
   const Frame& frame = view.frame;
-  if (frame_painting == FramePainting::kPainted && frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||
-                          (frame.typ != 0 && frame.color != kClNone))) {
-    return false;
-  }
+  const bool frame_shows = frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||
+                                                (frame.typ != 0 && frame.color != kClNone));
+  if (frame_painting == FramePainting::kPainted && frame_shows) return false;
   const std::shared_ptr<const std::string>& bytes = picture->picture;
   if (!bytes || bytes->empty()) return true;
   // Asked again for every band: the bytes are read through once per picture.
@@ -102,7 +101,7 @@ std::optional<PaintKey> RasterViewPainter::KeyOf(const View& view, FramePainting
   return key;
 }
 
-void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+void RasterViewPainter::Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
                              double offset_y, FramePainting frame) {
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
   if (!CanPaint(view, frame)) throw ViewPaintError("View \"" + view.name + "\" cannot be painted without Qt");

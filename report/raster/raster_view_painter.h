@@ -25,7 +25,7 @@ class RasterViewPainter : public ViewPainter {
 
   // Raises ViewPaintError for a view CanPaint refuses, and std::bad_alloc when the
   // picture's memory cannot be had: a blank bitmap must not pass for a painted one.
-  void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y,
+  void Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y,
             FramePainting frame) override;
 
   // For a view CanPaint takes: its class, box, fill, picture fit and the picture's

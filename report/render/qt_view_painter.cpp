@@ -15,7 +15,7 @@ RealBounds QtViewPainter::GetRealBounds(const View& view) const {
   return {view.abs_left, view.abs_top, view.abs_left + view.width, view.abs_top + view.height};
 }
 
-void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+void QtViewPainter::Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
                          double offset_y, FramePainting frame) {
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
   // Left out, the frame counts as one of no width wherever the painting reads it

@@ -56,7 +56,8 @@ class FakePainter : public report::ViewPainter {
             v.abs_top + v.height + grow_bottom};
   }
 
-  void Draw(View& v, RgbBitmap& b, double sx, double sy, double ox, double oy, report::FramePainting frame) override {
+  void Draw(const View& v, RgbBitmap& b, double sx, double sy, double ox, double oy,
+            report::FramePainting frame) override {
     calls.push_back({v.name, sx, sy, ox, oy, b.width, b.height, v.frame.width, frame});
     const std::uint32_t rgb = v.color == report::kClNone ? 0x0000FF : report::ColorToRgb(v.color);
     const int x0 = std::max(0, int(std::lround(v.abs_left * sx + ox)));

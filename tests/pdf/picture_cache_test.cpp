@@ -30,7 +30,7 @@ class CountingPainter : public report::ViewPainter {
   int draws = 0;
   std::optional<std::string> key;
 
-  void Draw(View& v, RgbBitmap& b, double sx, double sy, double ox, double oy, report::FramePainting) override {
+  void Draw(const View& v, RgbBitmap& b, double sx, double sy, double ox, double oy, report::FramePainting) override {
     ++draws;
     for (int y = 0; y < b.height; ++y) {
       for (int x = 0; x < b.width; ++x) {
