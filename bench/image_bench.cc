@@ -108,7 +108,8 @@ Bitmap CertificateBitmap(bool print_optimized) {
   b.stride = (std::size_t(b.width) * 3 + 3) & ~std::size_t(3);
   b.pixels.assign(b.stride * std::size_t(b.height), 0xFF);
   report::RgbBitmap canvas{b.width, b.height, int(b.stride), b.pixels.data()};
-  e.views->Draw(view, canvas, s, s, -std::nearbyint(view.abs_left * s), -std::nearbyint(view.abs_top * s));
+  e.views->Draw(view, canvas, s, s, -std::nearbyint(view.abs_left * s), -std::nearbyint(view.abs_top * s),
+                 report::FramePainting::kLeftOut);
   return b;
 }
 

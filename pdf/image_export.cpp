@@ -39,24 +39,6 @@ Real Overhang(Real real_size, Real size, Real abs_start, Real real_start, Real r
   return (real_size - size) / 2;
 }
 
-// The frame is stroked as vector lines after the image: it must not be painted
-// into the bitmap too. Gives the width back on every path.
-class FrameWidthHold {
- public:
-  explicit FrameWidthHold(report::View& view) : view_(view), width_(view.frame.width) {
-    if (width_ > 0) view_.frame.width = 0;
-  }
-  ~FrameWidthHold() { Release(); }
-  void Release() {
-    if (width_ > 0) view_.frame.width = width_;
-    width_ = 0;
-  }
-
- private:
-  report::View& view_;
-  double width_;
-};
-
 report::RealBounds OwnBox(const report::View& v) {
   return {v.abs_left, v.abs_top, v.abs_left + v.width, v.abs_top + v.height};
 }
@@ -95,12 +77,13 @@ std::uint8_t* ImageExporter::BandMemory(std::size_t bytes) {
   return band_.get();
 }
 
-void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, report::RgbBitmap& band,
+void ImageExporter::PaintBand(report::ViewPainter* painter, const report::View& view, report::RgbBitmap& band,
                               double scale, double offset_x, double offset_y) {
   std::memset(band.pixels, 0xFF, std::size_t(band.stride) * std::size_t(band.height));  // a fresh bitmap is white
   if (!painter) return;
   try {
-    painter->Draw(view, band, scale, scale, offset_x, offset_y);
+    // The frame is stroked as vector lines after the image: it must not be painted into the bitmap too.
+    painter->Draw(view, band, scale, scale, offset_x, offset_y, report::FramePainting::kLeftOut);
   } catch (const std::bad_alloc&) {
     // A blank image would pass for a painted one: lack of memory fails the export.
     throw PdfError("Not enough memory to paint view \"" + view.name + "\"");
@@ -112,8 +95,8 @@ void ImageExporter::PaintBand(report::ViewPainter* painter, report::View& view, 
   }
 }
 
-void ImageExporter::RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
-                               double offset_x, double offset_y, int quality) {
+void ImageExporter::RenderJpeg(report::ViewPainter* painter, const report::View& view, int width, int height,
+                               double scale, double offset_x, double offset_y, int quality) {
   // Rows 4-byte aligned, as image libraries like them; the encoder reads 3 * width.
   const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
   const int band = band_rows_ > 0 ? std::min(band_rows_, height) : height;
@@ -171,7 +154,6 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
                                   report::ViewPainter* painter, report::View& view) {
   if (!(view.width > 0) || !(view.height > 0)) return;
   SettleFingerprint();  // before jpeg_ is written again
-  FrameWidthHold frame_hold(view);
 
   const report::RealBounds bounds = painter ? painter->GetRealBounds(view) : OwnBox(view);
   const Real rw = Real(bounds.right) - Real(bounds.left);
@@ -208,7 +190,7 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   // quality cover what this export makes of it.
   std::optional<EncodedPictureKey> key;
   if (picture_cache_ && painter) {
-    if (std::optional<report::PaintKey> view_key = painter->KeyOf(view)) {
+    if (std::optional<report::PaintKey> view_key = painter->KeyOf(view, report::FramePainting::kLeftOut)) {
       key = EncodedPictureKey{std::move(*view_key), width, height, double(scale), offset_x, offset_y, quality};
     }
   }
@@ -270,7 +252,6 @@ void ImageExporter::ExportPicture(const PageContext& page, ObjectSink& sink, con
   content.WriteOp("/Im" + std::to_string(k), "Do");
   content.WriteOp("", "Q");
 
-  frame_hold.Release();
   DrawFrameLines(page, view, BoxTexts::Of(view, g));
 }
 

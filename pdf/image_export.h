@@ -82,10 +82,10 @@ class ImageExporter {
 
  private:
   // Paints the view band by band into a white bitmap and encodes it into jpeg_.
-  void RenderJpeg(report::ViewPainter* painter, report::View& view, int width, int height, double scale,
+  void RenderJpeg(report::ViewPainter* painter, const report::View& view, int width, int height, double scale,
                   double offset_x, double offset_y, int quality);
   // Paints one band of rows into white memory; lack of memory becomes a PdfError.
-  static void PaintBand(report::ViewPainter* painter, report::View& view, report::RgbBitmap& band, double scale,
+  static void PaintBand(report::ViewPainter* painter, const report::View& view, report::RgbBitmap& band, double scale,
                         double offset_x, double offset_y);
   std::uint8_t* BandMemory(std::size_t bytes);
   // Waits for the fingerprint of the last image stored, which is taken on another

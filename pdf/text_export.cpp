@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,16 +213,21 @@ void WriteLineText(ContentStream& out, FontRegistry& fonts, const PdfFont::Warni
 
 // Rotation, ruled underlines and the lines of text; runs under both locks.
 void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
-               report::MemoView& memo, BoxTexts& box, report::DrawText& layout) {
+               const report::MemoView& original, BoxTexts& box, report::DrawText& layout) {
   auto& out = page.content;
   auto& colors = page.colors;
   const PageGeometry& g = page.geometry;
-  const Real fw = memo.frame.width;
+  const Real fw = original.frame.width;
 
-  if (memo.highlight.active && memo.highlight.has_font) {
-    memo.font = memo.highlight.font;
-    memo.color = memo.highlight.color;
+  // An active highlight is drawn with its font and fill in place of the memo's own;
+  // a copy carries them, and the report's memo stays as it is.
+  std::optional<report::MemoView> highlighted;
+  if (original.highlight.active && original.highlight.has_font) {
+    highlighted.emplace(original);
+    highlighted->font = original.highlight.font;
+    highlighted->color = original.highlight.color;
   }
+  const report::MemoView& memo = highlighted ? *highlighted : original;
 
   // A memo whose tags are honoured takes the picture road; here they are plain text.
   const report::MemoFit fit = report::LayOutFittedMemo(layout, memo, /*honour_tags=*/false);
@@ -327,7 +333,7 @@ void WriteText(const PageContext& page, FontRegistry& fonts, const PdfFont::Warn
 }  // namespace
 
 void ExportMemo(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
-                report::MemoView& memo, BoxTexts box) {
+                const report::MemoView& memo, BoxTexts box) {
   auto& out = page.content;
   auto& colors = page.colors;
   const PageGeometry& g = page.geometry;

@@ -11,6 +11,6 @@ namespace kx::pdf {
 // Writes the memo's clipping box, shadow, background, frame and lines of text.
 // The fonts come from `fonts`; a character no installed font has is reported to `warn`.
 void ExportMemo(const PageContext& page, FontRegistry& fonts, const PdfFont::WarningCallback& warn,
-                report::MemoView& memo, BoxTexts box);
+                const report::MemoView& memo, BoxTexts box);
 
 }  // namespace kx::pdf

@@ -41,6 +41,11 @@ struct PaintKey {
   std::shared_ptr<const void> hold;
 };
 
+// Whether Draw paints a view's frame. The PDF writer strokes frames as vector lines
+// over the image and asks for views without them, painted as if the frame had no
+// width: no lines, no shadow, and a memo's text laid out as in a box without lines.
+enum class FramePainting { kPainted, kLeftOut };
+
 class ViewPainter {
  public:
   virtual ~ViewPainter() = default;
@@ -49,13 +54,15 @@ class ViewPainter {
     return {view.abs_left, view.abs_top, view.abs_left + view.width, view.abs_top + view.height};
   }
   // Paints the view scaled by (scale_x, scale_y) with its top-left corner at
-  // abs_left * scale_x + offset_x, abs_top * scale_y + offset_y.
-  virtual void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
-                    double offset_y) = 0;
+  // abs_left * scale_x + offset_x, abs_top * scale_y + offset_y. The view is not changed.
+  virtual void Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                    double offset_y, FramePainting frame) = 0;
   // The view's key when its pixels depend on nothing else, so that an exporter may
   // reuse what it made of an earlier painting; none (the default) when the view must
   // be painted every time.
-  virtual std::optional<PaintKey> KeyOf(const View& /*view*/) const { return std::nullopt; }
+  virtual std::optional<PaintKey> KeyOf(const View& /*view*/, FramePainting /*frame*/) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace kx::report

@@ -72,18 +72,18 @@ const LoadedModule& Module() {
 RasterFirstPainter::RasterFirstPainter(QtPainterHooks hooks) : hooks_(std::move(hooks)) {}
 RasterFirstPainter::~RasterFirstPainter() = default;
 
-void RasterFirstPainter::Draw(report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y,
-                              double offset_x, double offset_y) {
-  if (raster_.CanPaint(view)) {
+void RasterFirstPainter::Draw(const report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y,
+                              double offset_x, double offset_y, report::FramePainting frame) {
+  if (raster_.CanPaint(view, frame)) {
     try {
-      raster_.Draw(view, canvas, scale_x, scale_y, offset_x, offset_y);
+      raster_.Draw(view, canvas, scale_x, scale_y, offset_x, offset_y, frame);
       return;
     } catch (const report::ViewPaintError&) {
       // A size it does not take, or bytes libjpeg gives up on: Qt's reader has
       // the last word, as on the QPainter road.
     }
   }
-  QtPainter(view).Draw(view, canvas, scale_x, scale_y, offset_x, offset_y);
+  QtPainter(view).Draw(view, canvas, scale_x, scale_y, offset_x, offset_y, frame);
 }
 
 report::ViewPainter& RasterFirstPainter::QtPainter(const report::View& view) {

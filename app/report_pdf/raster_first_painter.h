@@ -18,8 +18,8 @@ class RasterFirstPainter : public report::ViewPainter {
 
   // Raises ViewPaintError, naming the view and the reason, when the view needs
   // Qt and the module cannot be loaded: the export then fails, not the view.
-  void Draw(report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
-            double offset_y) override;
+  void Draw(const report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+            double offset_y, report::FramePainting frame) override;
 
   bool qt_loaded() const { return qt_ != nullptr; }
 

@@ -14,25 +14,6 @@ namespace kx::report::raster {
 
 namespace {
 
-// A rectangle of whole pixels; right and bottom are one past the last pixel.
-struct PixelRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool empty() const { return right <= left || bottom <= top; }
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  PixelRect Intersected(const PixelRect& o) const {
-    return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
-  }
-  PixelRect Shifted(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-};
-
-// The whole pixels a box of real coordinates covers, its edges rounded to the
-// nearest pixel edge one by one, as the QPainter road snaps its boxes.
-PixelRect Snap(double left, double top, double width, double height) {
-  return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-          static_cast<int>(std::lround(left + width)), static_cast<int>(std::lround(top + height))};
-}
-
 bool FillsBox(const View& view) { return view.color != kClNone && view.brush_style == BrushStyle::kSolid; }
 
 void FillRect(RgbBitmap& canvas, PixelRect rect, Color color) {
@@ -76,36 +57,29 @@ std::string SizeText(PixelSize size) { return std::to_string(size.width) + " x "
 
 }  // namespace
 
-struct RasterViewPainter::Rows {
-  const std::uint8_t* first = nullptr;
-  std::ptrdiff_t stride = 0;
-};
-
 RasterViewPainter::RasterViewPainter() = default;
 RasterViewPainter::~RasterViewPainter() = default;
 
-bool RasterViewPainter::CanPaint(const View& view) const {
+bool RasterViewPainter::CanPaint(const View& view, FramePainting frame_painting) const {
   const auto* picture = dynamic_cast<const PictureView*>(&view);
   if (!picture) return false;
   if (view.color != kClNone && !IsSolidOrClear(view.brush_style)) return false;
   const Frame& frame = view.frame;
-  if (frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||
-                          (frame.typ != 0 && frame.color != kClNone))) {
-    return false;
-  }
+  const bool frame_shows = frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||
+                                                (frame.typ != 0 && frame.color != kClNone));
+  if (frame_painting == FramePainting::kPainted && frame_shows) return false;
   const std::shared_ptr<const std::string>& bytes = picture->picture;
   if (!bytes || bytes->empty()) return true;
   // Asked again for every band: the bytes are read through once per picture.
-  if (checked_address_ != bytes.get() || checked_.expired()) {
-    checked_ = bytes;
-    checked_address_ = bytes.get();
+  if (!checked_.Is(bytes)) {
+    checked_ = PictureId(bytes);
     checked_jpeg_ = !JpegPictureSize(*bytes).empty() && !IsTruncatedJpeg(*bytes);
   }
   return checked_jpeg_;
 }
 
-std::optional<PaintKey> RasterViewPainter::KeyOf(const View& view) const {
-  if (!CanPaint(view)) return std::nullopt;
+std::optional<PaintKey> RasterViewPainter::KeyOf(const View& view, FramePainting frame) const {
+  if (!CanPaint(view, frame)) return std::nullopt;
   const auto& picture = static_cast<const PictureView&>(view);
   PaintKey key;
   key.text = "raster " + view.ClassName() + " ";
@@ -127,10 +101,10 @@ std::optional<PaintKey> RasterViewPainter::KeyOf(const View& view) const {
   return key;
 }
 
-void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
-                             double offset_y) {
+void RasterViewPainter::Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                             double offset_y, FramePainting frame) {
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
-  if (!CanPaint(view)) throw ViewPaintError("View \"" + view.name + "\" cannot be painted without Qt");
+  if (!CanPaint(view, frame)) throw ViewPaintError("View \"" + view.name + "\" cannot be painted without Qt");
   const auto& picture = static_cast<const PictureView&>(view);
 
   // Whole pixels of the offset move the canvas; the rest stays in the boxes.
@@ -174,8 +148,20 @@ void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, doub
   std::uint8_t* const at = canvas.pixels + std::ptrdiff_t(drawn.top) * canvas.stride + std::ptrdiff_t(drawn.left) * 3;
   // Rows as wide as the picture are decoded straight into the canvas.
   const bool whole_rows = drawn.left == pixels.left && drawn.right == pixels.right;
-  const Rows rows = PictureRows(picture, size, drawn.top - pixels.top, drawn.height(),
-                                whole_rows ? at : nullptr, canvas.stride);
+  const PictureSource::Rows rows =
+      pictures_.Read(picture.picture, size, PixelFormat::kRgb888, drawn.top - pixels.top, drawn.height(),
+                     whole_rows ? at : nullptr, canvas.stride);
+  switch (rows.status) {
+    case PictureSource::Status::kOk:
+      break;
+    case PictureSource::Status::kNoMemory:
+      throw std::bad_alloc();
+    case PictureSource::Status::kNotTaken:
+      throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be drawn at " + SizeText(size) +
+                           " pixels without Qt");
+    case PictureSource::Status::kUndecodable:
+      throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be decoded");
+  }
   if (!rows.first) return;
   const std::size_t row_bytes = std::size_t(drawn.width()) * 3;
   const std::size_t skip = std::size_t(drawn.left - pixels.left) * 3;
@@ -183,69 +169,6 @@ void RasterViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, doub
     std::memcpy(canvas.pixels + std::ptrdiff_t(y) * canvas.stride + std::ptrdiff_t(drawn.left) * 3,
                 rows.first + std::ptrdiff_t(y - drawn.top) * rows.stride + skip, row_bytes);
   }
-}
-
-RasterViewPainter::Rows RasterViewPainter::PictureRows(const PictureView& view, PixelSize size, int first,
-                                                       int count, std::uint8_t* direct,
-                                                       std::ptrdiff_t direct_stride) {
-  const std::shared_ptr<const std::string>& bytes = view.picture;
-  const std::size_t row_bytes = std::size_t(size.width) * 3;
-  auto same = [&](const std::weak_ptr<const std::string>& source, const std::string* address, PixelSize at) {
-    return address == bytes.get() && !source.expired() && at == size;
-  };
-  if (kept_ && same(kept_source_, kept_address_, kept_size_)) {
-    return {kept_.get() + std::size_t(first) * row_bytes, static_cast<std::ptrdiff_t>(row_bytes)};
-  }
-
-  const bool streaming = stream_.is_open() && stream_bytes_ == bytes && stream_size_ == size;
-  if (!streaming || stream_.next_row() > first) {
-    stream_bytes_.reset();
-    if (same(streamed_, streamed_address_, streamed_size_)) return KeepWhole(view, size, first);
-    if (!stream_.Open(*bytes, size, PixelFormat::kRgb888)) {
-      throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be drawn at " + SizeText(size) +
-                           " pixels without Qt");
-    }
-    ++decodes_;
-    stream_bytes_ = bytes;
-    stream_size_ = size;
-    streamed_ = bytes;
-    streamed_address_ = bytes.get();
-    streamed_size_ = size;
-  }
-  const std::size_t wanted = row_bytes * std::size_t(direct ? 1 : count);
-  if (wanted > band_bytes_) {
-    band_.reset();
-    band_bytes_ = 0;
-    band_.reset(new std::uint8_t[wanted]);
-    band_bytes_ = wanted;
-  }
-  bool read = true;
-  while (read && stream_.next_row() < first) read = stream_.Read(band_.get(), 0, 1);
-  if (read) {
-    read = direct ? stream_.Read(direct, direct_stride, count)
-                  : stream_.Read(band_.get(), static_cast<std::ptrdiff_t>(row_bytes), count);
-  }
-  if (!stream_.is_open()) stream_bytes_.reset();
-  if (!read) throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be decoded");
-  if (direct) return {};
-  return {band_.get(), static_cast<std::ptrdiff_t>(row_bytes)};
-}
-
-RasterViewPainter::Rows RasterViewPainter::KeepWhole(const PictureView& view, PixelSize size, int first) {
-  const std::size_t row_bytes = std::size_t(size.width) * 3;
-  kept_.reset();
-  kept_address_ = nullptr;
-  kept_.reset(new std::uint8_t[row_bytes * std::size_t(size.height)]);
-  if (!stream_.Open(*view.picture, size, PixelFormat::kRgb888) ||
-      !stream_.Read(kept_.get(), static_cast<std::ptrdiff_t>(row_bytes), size.height)) {
-    kept_.reset();
-    throw ViewPaintError("The picture of view \"" + view.name + "\" cannot be decoded");
-  }
-  ++decodes_;
-  kept_source_ = view.picture;
-  kept_address_ = view.picture.get();
-  kept_size_ = size;
-  return {kept_.get() + std::size_t(first) * row_bytes, static_cast<std::ptrdiff_t>(row_bytes)};
 }
 
 }  // namespace kx::report::raster

@@ -18,12 +18,6 @@ QByteArray View(const std::string& bytes) {
   return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-bool SameSource(const std::weak_ptr<const std::string>& cached, const std::string* address,
-                const std::shared_ptr<const std::string>& bytes) {
-  // An expired entry may share its address with new bytes: it never matches.
-  return address == bytes.get() && !cached.expired();
-}
-
 QSize ReadNaturalSize(const std::string& bytes) {
   // A JPEG's header is read without loading an image plugin.
   const QSize jpeg = JpegPictureSize(bytes);
@@ -74,12 +68,22 @@ bool HasMemoryFor(QSize size) {
   return !QImage(size, QImage::Format_ARGB32).isNull();
 }
 
+// A kept picture's pixels as an image that keeps them alive, without a copy.
+QImage ImageOf(std::shared_ptr<const raster::PicturePixels> pixels, QImage::Format format) {
+  auto* hold = new std::shared_ptr<const raster::PicturePixels>(pixels);
+  QImage image(
+      pixels->pixels.get(), pixels->size.width, pixels->size.height, pixels->stride, format,
+      [](void* held) { delete static_cast<std::shared_ptr<const raster::PicturePixels>*>(held); }, hold);
+  if (image.isNull()) delete hold;
+  return image;
+}
+
 }  // namespace
 
 PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>& bytes, QSize size,
                                         QImage::Format format) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (SameSource(it->source, it->address, bytes) && it->size == size && it->format == format) {
+    if (it->id.Is(bytes) && it->size == size && it->format == format) {
       entries_.splice(entries_.begin(), entries_, it);
       return &entries_.front();
     }
@@ -90,10 +94,10 @@ PictureCache::Entry* PictureCache::Find(const std::shared_ptr<const std::string>
 QSize PictureCache::NaturalSize(const std::shared_ptr<const std::string>& bytes) {
   if (!bytes || bytes->empty()) return {};
   for (const auto& e : entries_) {
-    if (SameSource(e.source, e.address, bytes)) return e.natural;
+    if (e.id.Is(bytes)) return e.natural;
   }
   const QSize natural = ReadNaturalSize(*bytes);
-  entries_.push_back(Entry{bytes, bytes.get(), natural, QSize(), QImage::Format_Invalid, QImage()});
+  entries_.push_back(Entry{raster::PictureId(bytes), natural, QSize(), QImage::Format_Invalid, QImage()});
   return natural;
 }
 
@@ -108,9 +112,21 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
     return hit->image;
   }
 
+  const bool truncated = raster::IsTruncatedJpeg(*bytes);
+  raster::PixelFormat pixel_format;
+  if (!truncated && ToPixelFormat(format, pixel_format)) {
+    // Most pictures are JPEGs: decoded and reduced in one streaming pass.
+    const auto jpeg = jpegs_.Decoded(bytes, {size.width(), size.height()}, pixel_format);
+    if (jpeg.status == raster::PictureSource::Status::kOk) return ImageOf(jpeg.pixels, format);
+    if (jpeg.status == raster::PictureSource::Status::kNoMemory) {
+      why = PictureFailure::kOutOfMemory;
+      return {};
+    }
+  }
+
   // Drop stale entries and make room before decoding, so the old image's memory
   // is free again when the new one is made.
-  entries_.remove_if([](const Entry& e) { return e.source.expired(); });
+  entries_.remove_if([](const Entry& e) { return e.id.expired(); });
   std::size_t images = 0;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!it->size.isEmpty() && ++images >= kept_images_) {
@@ -120,18 +136,11 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
     }
   }
 
-  if (raster::IsTruncatedJpeg(*bytes)) {
-    entries_.push_front(
-        Entry{bytes, bytes.get(), ReadNaturalSize(*bytes), size, format, QImage(), PictureFailure::kUndecodable});
+  if (truncated) {
+    entries_.push_front(Entry{raster::PictureId(bytes), ReadNaturalSize(*bytes), size, format, QImage(),
+                              PictureFailure::kUndecodable});
     why = PictureFailure::kUndecodable;
     return {};
-  }
-  // Most pictures are JPEGs: decoded and reduced in one streaming pass.
-  QImage image = DecodeJpegPicture(*bytes, size, format, whole_);
-  if (!image.isNull()) {
-    ++decodes_;
-    entries_.push_front(Entry{bytes, bytes.get(), JpegPictureSize(*bytes), size, format, image});
-    return image;
   }
 
   QByteArray data = View(*bytes);
@@ -144,7 +153,7 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
   reader.setScaledSize(size);
   reader.setQuality(100);
   MemoryWarningWatch watch;
-  image = reader.read();
+  QImage image = reader.read();
   ++decodes_;
   const bool decoded = !image.isNull();
   if (decoded && image.size() != size) {
@@ -161,7 +170,7 @@ QImage PictureCache::Scaled(const std::shared_ptr<const std::string>& bytes, QSi
     }
     why = PictureFailure::kUndecodable;
   }
-  entries_.push_front(Entry{bytes, bytes.get(), natural, size, format, image, why});
+  entries_.push_front(Entry{raster::PictureId(bytes), natural, size, format, image, why});
   return image;
 }
 
@@ -176,43 +185,14 @@ PictureCache::Rows PictureCache::ScaledRows(const std::shared_ptr<const std::str
   };
   if (Entry* hit = Find(bytes, size, format)) return part(hit->image);
 
-  const bool streaming =
-      stream_.is_open() && stream_bytes_ == bytes && stream_size_ == size && stream_format_ == format;
-  if (!streaming || (rows > 0 && stream_.next_row() > top)) {
-    streamed_.remove_if([](const Streamed& e) { return e.source.expired(); });
-    const auto seen = std::find_if(streamed_.begin(), streamed_.end(), [&](const Streamed& e) {
-      return SameSource(e.source, e.address, bytes) && e.size == size && e.format == format;
-    });
-    if (seen != streamed_.end() && rows == 0 && !seen->failed) return {true, QImage()};
-    raster::PixelFormat pixel_format;
-    if (seen != streamed_.end() || raster::IsTruncatedJpeg(*bytes) || !ToPixelFormat(format, pixel_format) ||
-        !stream_.Open(*bytes, {size.width(), size.height()}, pixel_format)) {
-      stream_bytes_.reset();
-      return part(Scaled(bytes, size, format));
-    }
-    ++decodes_;
-    stream_bytes_ = bytes;
-    stream_size_ = size;
-    stream_format_ = format;
-    streamed_.push_back(Streamed{bytes, bytes.get(), size, format, false});
-  }
+  raster::PixelFormat pixel_format;
+  if (!ToPixelFormat(format, pixel_format)) return part(Scaled(bytes, size, format));
+  const auto read = jpegs_.Read(bytes, {size.width(), size.height()}, pixel_format, top, rows);
+  // Not a JPEG the source takes, or libjpeg gave up part way: the whole picture's
+  // road decides, as it would have for the whole picture.
+  if (read.status != raster::PictureSource::Status::kOk) return part(Scaled(bytes, size, format));
   if (rows == 0) return {true, QImage()};
-
-  if (band_.width() != size.width() || band_.height() < rows || band_.format() != format) {
-    band_ = QImage();  // the old band's memory goes first
-    band_ = QImage(size.width(), rows, format);
-    if (band_.isNull()) return part(Scaled(bytes, size, format));
-  }
-  bool read = true;
-  while (read && stream_.next_row() < top) read = stream_.Read(band_.bits(), band_.bytesPerLine(), 1);
-  if (read) read = stream_.Read(band_.bits(), band_.bytesPerLine(), rows);
-  if (!stream_.is_open()) stream_bytes_.reset();
-  if (!read) {
-    // libjpeg gave up part way: the reader decides, as it would have for the whole picture.
-    streamed_.back().failed = true;
-    return part(Scaled(bytes, size, format));
-  }
-  return {true, QImage(band_.bits(), size.width(), rows, band_.bytesPerLine(), format)};
+  return {true, QImage(read.first, size.width(), rows, read.stride, format)};
 }
 
 }  // namespace kx::report::render

@@ -1,7 +1,8 @@
 #pragma once
 // Decoded pictures, already scaled to the size they are drawn at. A view is painted
 // again and again at one size (every export of the certificate, every preview
-// repaint): decoding and scaling happen once.
+// repaint): decoding and scaling happen once. JPEGs come from the raster layer's
+// picture source, as they do for the painter without Qt; Qt's reader reads the rest.
 
 #include <QImage>
 #include <QSize>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "report/raster/picture_source.h"
 #include "report/render/jpeg_picture.h"
 
 namespace kx::report::render {
@@ -18,7 +20,7 @@ enum class PictureFailure { kNone, kUndecodable, kOutOfMemory };
 
 class PictureCache {
  public:
-  explicit PictureCache(std::size_t kept_images = 2) : kept_images_(kept_images) {}
+  explicit PictureCache(std::size_t kept_images = 2) : kept_images_(kept_images), jpegs_(kept_images) {}
 
   // The picture's own size in pixels, or an empty size when it cannot be read.
   QSize NaturalSize(const std::shared_ptr<const std::string>& bytes);
@@ -48,16 +50,15 @@ class PictureCache {
 
   void Clear() {
     entries_.clear();
-    streamed_.clear();
-    stream_.Close();
-    stream_bytes_.reset();
+    jpegs_.Clear();
   }
-  std::size_t decodes() const { return decodes_; }  // how often bytes were decoded
+  std::size_t decodes() const { return decodes_ + jpegs_.decodes(); }  // how often bytes were decoded
 
  private:
+  // What Qt's reader made of a picture that is no JPEG the picture source takes, why
+  // it could not, or a picture's natural size alone.
   struct Entry {
-    std::weak_ptr<const std::string> source;
-    const std::string* address = nullptr;
+    raster::PictureId id;
     QSize natural;
     QSize size;  // empty for an entry that only knows the natural size
     QImage::Format format = QImage::Format_Invalid;
@@ -68,22 +69,8 @@ class PictureCache {
 
   std::size_t kept_images_;
   std::list<Entry> entries_;  // most recently used first
-  std::size_t decodes_ = 0;
-  JpegRowStream whole_;
-  // The picture being streamed by rows, and what has been streamed before.
-  JpegRowStream stream_;
-  std::shared_ptr<const std::string> stream_bytes_;  // kept alive while libjpeg reads them
-  QSize stream_size_;
-  QImage::Format stream_format_ = QImage::Format_Invalid;
-  struct Streamed {
-    std::weak_ptr<const std::string> source;
-    const std::string* address = nullptr;
-    QSize size;
-    QImage::Format format = QImage::Format_Invalid;
-    bool failed = false;
-  };
-  std::list<Streamed> streamed_;
-  QImage band_;
+  std::size_t decodes_ = 0;   // by the reader
+  raster::PictureSource jpegs_;
 };
 
 }  // namespace kx::report::render

@@ -15,9 +15,19 @@ RealBounds QtViewPainter::GetRealBounds(const View& view) const {
   return {view.abs_left, view.abs_top, view.abs_left + view.width, view.abs_top + view.height};
 }
 
-void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
-                         double offset_y) {
+void QtViewPainter::Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x,
+                         double offset_y, FramePainting frame) {
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
+  // Left out, the frame counts as one of no width wherever the painting reads it
+  // (a memo's text box too): a copy of the view says so, the report's view stays as it is.
+  std::unique_ptr<ReportObject> unframed;
+  const View* painted = &view;
+  if (frame == FramePainting::kLeftOut && view.frame.width > 0) {
+    unframed = view.CloneObject();
+    auto& copy = static_cast<View&>(*unframed);
+    copy.frame.width = 0;
+    painted = &copy;
+  }
   QImage image(canvas.pixels, canvas.width, canvas.height, canvas.stride, QImage::Format_RGB888);
   QPainter painter(&image);
   if (!painter.isActive()) throw std::bad_alloc();
@@ -32,7 +42,7 @@ void QtViewPainter::Draw(View& view, RgbBitmap& canvas, double scale_x, double s
   } bands(drawing_bands_);
   out_of_memory_ = false;
   view_problem_.clear();
-  PaintView(painter, view, scale_x, scale_y, QPointF(offset_x - whole_x, offset_y - whole_y));
+  PaintView(painter, *painted, scale_x, scale_y, QPointF(offset_x - whole_x, offset_y - whole_y));
   // Only here, on the export's road: a blank picture must not pass for a painted one.
   if (out_of_memory_) throw std::bad_alloc();
   if (!view_problem_.empty()) throw ViewPaintError(view_problem_);

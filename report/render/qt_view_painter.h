@@ -34,7 +34,8 @@ class QtViewPainter : public ViewPainter {
   // text is too large to lay out. Offsets are split
   // into whole pixels, applied as a translation, and the fraction that remains,
   // so any whole-pixel shift of the offsets shifts the painted pixels exactly.
-  void Draw(View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y) override;
+  void Draw(const View& view, RgbBitmap& canvas, double scale_x, double scale_y, double offset_x, double offset_y,
+            FramePainting frame) override;
 
   // Paints the view with its top-left corner at abs_left * scale_x + offset.x(),
   // abs_top * scale_y + offset.y() of the painter's current coordinates.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "report/picture_fit.h"
+#include "report/raster/picture_source.h"
 #include "report/render/code128.h"
 
 namespace kx::report::render {
@@ -84,11 +85,8 @@ QColor ToQColor(Color color) {
 }
 
 QRect SnapRect(const QRectF& box) {
-  const int left = static_cast<int>(std::lround(box.left()));
-  const int top = static_cast<int>(std::lround(box.top()));
-  const int right = static_cast<int>(std::lround(box.right()));
-  const int bottom = static_cast<int>(std::lround(box.bottom()));
-  return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+  const raster::PixelRect r = raster::Snap(box.x(), box.y(), box.width(), box.height());
+  return QRect(r.left, r.top, r.width(), r.height());
 }
 
 void PaintFill(QPainter& painter, const View& view, const QRectF& box) {

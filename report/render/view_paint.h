@@ -16,7 +16,8 @@ namespace kx::report::render {
 
 QColor ToQColor(Color color);
 
-// The box with its edges rounded to whole device pixels.
+// The box with its edges rounded to whole device pixels, as the painter without Qt
+// rounds them (raster::Snap).
 QRect SnapRect(const QRectF& box);
 
 // The view's fill: solid colour, a hatch in the colour, or nothing for clear

@@ -41,7 +41,8 @@ class PatternPainter : public report::ViewPainter {
     return {v.abs_left, v.abs_top, v.abs_left + v.width, v.abs_top + v.height};
   }
 
-  void Draw(report::View&, report::RgbBitmap& b, double, double, double, double oy) override {
+  void Draw(const report::View&, report::RgbBitmap& b, double, double, double, double oy,
+            report::FramePainting) override {
     ++calls;
     if (calls == fail_at && failure == Failure::kBadAlloc) throw std::bad_alloc();
     const long first_row = -std::lround(oy);

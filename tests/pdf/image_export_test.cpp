@@ -44,6 +44,7 @@ class FakePainter : public report::ViewPainter {
     double scale_x, scale_y, offset_x, offset_y;
     int width, height;
     double frame_width;
+    report::FramePainting frame;
   };
   std::vector<Call> calls;
   // The real bounds reach this far beyond the box on each side.
@@ -55,8 +56,9 @@ class FakePainter : public report::ViewPainter {
             v.abs_top + v.height + grow_bottom};
   }
 
-  void Draw(View& v, RgbBitmap& b, double sx, double sy, double ox, double oy) override {
-    calls.push_back({v.name, sx, sy, ox, oy, b.width, b.height, v.frame.width});
+  void Draw(const View& v, RgbBitmap& b, double sx, double sy, double ox, double oy,
+            report::FramePainting frame) override {
+    calls.push_back({v.name, sx, sy, ox, oy, b.width, b.height, v.frame.width, frame});
     const std::uint32_t rgb = v.color == report::kClNone ? 0x0000FF : report::ColorToRgb(v.color);
     const int x0 = std::max(0, int(std::lround(v.abs_left * sx + ox)));
     const int x1 = std::min(b.width, int(std::lround((v.abs_left + v.width) * sx + ox)));
@@ -629,7 +631,11 @@ TEST_F(ImageExportTest, FrameIsStrokedAfterTheImageNotPainted) {
   const ExportRun run = Export();
   ASSERT_TRUE(run.ok) << run.error;
   ASSERT_FALSE(painter_.calls.empty());
-  EXPECT_EQ(painter_.calls.front().frame_width, 0);
+  // The painter is asked to leave the frame out; the view it is shown keeps its frame.
+  for (const auto& call : painter_.calls) {
+    EXPECT_EQ(call.frame, report::FramePainting::kLeftOut);
+    EXPECT_EQ(call.frame_width, 2);
+  }
   const std::size_t placed = run.pdf.find("/Im0 Do\r\nQ\r\n");
   ASSERT_NE(placed, std::string::npos);
   // Frame colour, side colour, dash, width 1.50 and the top side, in that order.

@@ -30,7 +30,7 @@ class CountingPainter : public report::ViewPainter {
   int draws = 0;
   std::optional<std::string> key;
 
-  void Draw(View& v, RgbBitmap& b, double sx, double sy, double ox, double oy) override {
+  void Draw(const View& v, RgbBitmap& b, double sx, double sy, double ox, double oy, report::FramePainting) override {
     ++draws;
     for (int y = 0; y < b.height; ++y) {
       for (int x = 0; x < b.width; ++x) {
@@ -42,7 +42,7 @@ class CountingPainter : public report::ViewPainter {
       }
     }
   }
-  std::optional<report::PaintKey> KeyOf(const View&) const override {
+  std::optional<report::PaintKey> KeyOf(const View&, report::FramePainting) const override {
     if (!key) return std::nullopt;
     return report::PaintKey{*key, nullptr};
   }

@@ -19,7 +19,8 @@ using ::testing::HasSubstr;
 
 class RefusingPainter : public report::ViewPainter {
  public:
-  void Draw(report::View& view, report::RgbBitmap&, double, double, double, double) override {
+  void Draw(const report::View& view, report::RgbBitmap&, double, double, double, double,
+            report::FramePainting) override {
     throw report::ViewPaintError("View \"" + view.name + "\" cannot be painted here");
   }
 };

@@ -219,7 +219,7 @@ TEST(Code128Test, ExportRoadRefusesTextTheSymbolCannotHold) {
   RgbBitmap canvas{300, 60, 300 * 3, pixels.data()};
   QtViewPainter painter;
   try {
-    painter.Draw(view, canvas, 1, 1, 0, 0);
+    painter.Draw(view, canvas, 1, 1, 0, 0, FramePainting::kPainted);
     ADD_FAILURE() << "no error";
   } catch (const ViewPaintError& e) {
     EXPECT_EQ(std::string(e.what()),

@@ -230,7 +230,7 @@ TEST_P(BandStreamTest, BandsGiveThePixelsOfTheWholePicture) {
       const int rows = std::min(c.band_rows, height - top);
       std::fill(band.begin(), band.end(), 0xFF);
       RgbBitmap bitmap{width, rows, static_cast<int>(whole.bytesPerLine()), band.data()};
-      views.Draw(view, bitmap, scale, scale, 0, -top);
+      views.Draw(view, bitmap, scale, scale, 0, -top, FramePainting::kLeftOut);
       for (int y = 0; y < rows; ++y) {
         ASSERT_EQ(std::memcmp(band.data() + std::size_t(y) * whole.bytesPerLine(), whole.constScanLine(top + y),
                               std::size_t(width) * 3),

@@ -204,7 +204,7 @@ TEST(QtViewPainterTest, DrawPaintsIntoTheCallersMemory) {
   RgbBitmap bitmap{width, height, stride, memory.data()};
   QtViewPainter views;
   // Scale 3, the box's corner at (1, 1): pixels 1..6 x 1..3 turn blue.
-  views.Draw(view, bitmap, 3, 3, -299, -149);
+  views.Draw(view, bitmap, 3, 3, -299, -149, FramePainting::kPainted);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = &memory[std::size_t(y) * stride + 3 * x];
@@ -246,7 +246,7 @@ TEST(QtViewPainterTest, WholePixelShiftsShiftThePixels) {
     auto paint = [&](int rows, double offset_y) {
       QImage image = WhiteImage(480, rows);
       RgbBitmap bitmap{image.width(), image.height(), int(image.bytesPerLine()), image.bits()};
-      views.Draw(*view, bitmap, scale, scale, -7.0, offset_y);
+      views.Draw(*view, bitmap, scale, scale, -7.0, offset_y, FramePainting::kPainted);
       return image;
     };
     const QImage whole = paint(420, -9.0);

@@ -46,14 +46,14 @@ class RasterPaintKeyTest : public ::testing::TestWithParam<Change> {};
 TEST_P(RasterPaintKeyTest, AChangeDrawReadsGivesAnotherKey) {
   RasterViewPainter painter;
   const PictureView base = MakeView();
-  const auto base_key = painter.KeyOf(base);
+  const auto base_key = painter.KeyOf(base, FramePainting::kLeftOut);
   ASSERT_TRUE(base_key);
   EXPECT_EQ(base_key->hold, Picture());  // the bytes stay alive while the key is kept
-  EXPECT_EQ(painter.KeyOf(MakeView())->text, base_key->text);
+  EXPECT_EQ(painter.KeyOf(MakeView(), FramePainting::kLeftOut)->text, base_key->text);
 
   PictureView changed = MakeView();
   GetParam().apply(changed);
-  const auto key = painter.KeyOf(changed);
+  const auto key = painter.KeyOf(changed, FramePainting::kLeftOut);
   ASSERT_TRUE(key);
   EXPECT_NE(key->text, base_key->text);
 }
@@ -88,8 +88,11 @@ TEST(RasterPaintKeyTest, AViewItCannotPaintHasNoKey) {
   MemoView memo;
   memo.width = memo.height = 10;
   for (const View* view : std::vector<const View*>{&hatched, &framed, &not_jpeg, &memo}) {
-    EXPECT_FALSE(painter.KeyOf(*view)) << view->ClassName() << " " << view->name;
+    EXPECT_FALSE(painter.KeyOf(*view, FramePainting::kPainted)) << view->ClassName() << " " << view->name;
   }
+  // Asked without its frame, the framed view is the plain one: the frame is no part of the key.
+  ASSERT_TRUE(painter.KeyOf(framed, FramePainting::kLeftOut));
+  EXPECT_EQ(painter.KeyOf(framed, FramePainting::kLeftOut)->text, painter.KeyOf(MakeView(), FramePainting::kLeftOut)->text);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::vector<std::uint8_t> PaintBands(ViewPainter& painter, View& view, const Cas
   for (int top = 0; top < c.bitmap_height; top += c.band_rows) {
     const int rows = std::min(c.band_rows, c.bitmap_height - top);
     RgbBitmap band{c.bitmap_width, rows, stride, page.data() + std::size_t(top) * std::size_t(stride)};
-    painter.Draw(view, band, c.scale, c.scale, c.offset_x, c.offset_y - top);
+    painter.Draw(view, band, c.scale, c.scale, c.offset_x, c.offset_y - top, FramePainting::kLeftOut);
   }
   return page;
 }
@@ -70,7 +70,7 @@ TEST_P(RasterPainterTest, PaintsTheBytesOfTheQPainterRoad) {
 
   QtViewPainter reference;
   RasterViewPainter raster;
-  ASSERT_TRUE(raster.CanPaint(view));
+  ASSERT_TRUE(raster.CanPaint(view, FramePainting::kLeftOut));
   const auto expected = PaintBands(reference, view, c);
   // Three documents in a row: streamed, then decoded whole and kept, then kept.
   for (int document = 0; document < 3; ++document) {
@@ -113,28 +113,30 @@ TEST(RasterPainterRefusalTest, ViewsItDoesNotTakeAreRefusedNotLeftOut) {
 
   MemoView memo;
   memo.name = "Memo";
-  EXPECT_FALSE(raster.CanPaint(memo));
-  EXPECT_THROW(raster.Draw(memo, bitmap, 1, 1, 0, 0), ViewPaintError);
+  EXPECT_FALSE(raster.CanPaint(memo, FramePainting::kLeftOut));
+  EXPECT_THROW(raster.Draw(memo, bitmap, 1, 1, 0, 0, FramePainting::kLeftOut), ViewPaintError);
 
   PictureView hatched;
   hatched.brush_style = BrushStyle::kCross;
-  EXPECT_FALSE(raster.CanPaint(hatched));
+  EXPECT_FALSE(raster.CanPaint(hatched, FramePainting::kLeftOut));
 
   PictureView framed;
   framed.frame.typ = kFtAll;
   framed.frame.width = 1;
-  EXPECT_FALSE(raster.CanPaint(framed));
-  framed.frame.width = 0;  // as the writer hands it over: its frame is stroked, not painted
-  EXPECT_TRUE(raster.CanPaint(framed));
+  EXPECT_FALSE(raster.CanPaint(framed, FramePainting::kPainted));
+  // As the writer asks for it: its frame is stroked, not painted.
+  EXPECT_TRUE(raster.CanPaint(framed, FramePainting::kLeftOut));
+  framed.frame.width = 0;  // a frame of no width paints nothing
+  EXPECT_TRUE(raster.CanPaint(framed, FramePainting::kPainted));
 
   PictureView png;
   png.picture = std::make_shared<const std::string>(Encode(MakeArtwork(QSize(16, 16)), "png"));
-  EXPECT_FALSE(raster.CanPaint(png));
+  EXPECT_FALSE(raster.CanPaint(png, FramePainting::kLeftOut));
 
   PictureView truncated;
   const std::string whole = Encode(MakeArtwork(QSize(64, 64)), "jpeg");
   truncated.picture = std::make_shared<const std::string>(whole.substr(0, whole.size() / 2));
-  EXPECT_FALSE(raster.CanPaint(truncated));
+  EXPECT_FALSE(raster.CanPaint(truncated, FramePainting::kLeftOut));
 
   // Wider and shorter at once is the QPainter road's work: refused when drawn, with the size.
   PictureView mixed;
@@ -143,9 +145,9 @@ TEST(RasterPainterRefusalTest, ViewsItDoesNotTakeAreRefusedNotLeftOut) {
   mixed.width = mixed.height = 8;
   mixed.stretched = true;
   mixed.keep_aspect_ratio = false;
-  ASSERT_TRUE(raster.CanPaint(mixed));
+  ASSERT_TRUE(raster.CanPaint(mixed, FramePainting::kLeftOut));
   try {
-    raster.Draw(mixed, bitmap, 1, 1, 0, 0);
+    raster.Draw(mixed, bitmap, 1, 1, 0, 0, FramePainting::kLeftOut);
     ADD_FAILURE() << "a picture both enlarged and reduced was painted";
   } catch (const ViewPaintError& e) {
     EXPECT_STREQ(e.what(), "The picture of view \"Mixed\" cannot be drawn at 8 x 8 pixels without Qt");
