@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kx::test {
 
@@ -79,6 +80,23 @@ inline UnprivilegedResult RunUnprivileged(const std::function<std::string()>& ch
   }
   result.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
+}
+
+// A program run as Unprivileged(): under root through setpriv (scripts/setup.sh installs
+// it), else as it is.
+inline std::vector<std::string> AsUnprivileged(std::vector<std::string> argv) {
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(Unprivileged().uid),
+                               "--regid=" + std::to_string(Unprivileged().gid), "--clear-groups"});
+  }
+  return argv;
+}
+
+// The same as the start of a shell command line.
+inline std::string UnprivilegedPrefix() {
+  std::string prefix;
+  for (const std::string& word : AsUnprivileged({})) prefix += word + " ";
+  return prefix;
 }
 
 }  // namespace kx::test

@@ -21,6 +21,7 @@
 #include "platform/text_conversion.h"
 #include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -190,14 +191,13 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(CarefulProgramsTest, UnreadableReportGivesThePermissionReason) {
-  KX_REQUIRE_PROGRAM("setpriv");
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+  if (geteuid() == 0) KX_REQUIRE_PROGRAM("setpriv");
   WriteFile(dir_ / "work" / "secret.json", OnePageReport(kOneShape));
-  fs::permissions(dir_ / "work" / "secret.json", fs::perms::owner_read | fs::perms::owner_write,
-                  fs::perm_options::replace);
+  // Unreadable to its owner too: the program may run as the file's owner.
+  fs::permissions(dir_ / "work" / "secret.json", fs::perms::none, fs::perm_options::replace);
   fs::permissions(dir_.path(), fs::perms::all, fs::perm_options::replace);
   fs::permissions(dir_ / "work", fs::perms::all, fs::perm_options::replace);
-  const auto r = Bash("setpriv --reuid=65534 --regid=65534 --clear-groups \"$REPORT_PDF\" secret.json -o out.pdf");
+  const auto r = Bash(kx::test::UnprivilegedPrefix() + "\"$REPORT_PDF\" secret.json -o out.pdf");
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(r.out, HasSubstr("secret.json: the report file cannot be read: Permission denied"));
   EXPECT_FALSE(fs::exists(dir_ / "work" / "out.pdf"));
