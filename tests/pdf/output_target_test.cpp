@@ -545,11 +545,13 @@ std::map<std::string, std::string> RunInPlaceWrite(const InPlaceWriteCase& c, co
       return 3;
     }
     const fs::path target = disk / "a.pdf";
+    const test::UnprivilegedUser writer = test::Unprivileged();
     WriteFile(target, kPreviousDocument);
     if (c.road == Road::kHardLink) fs::create_hard_link(target, disk / "b.pdf");
     if (c.road == Road::kLockedFolder) {
-      if (chown(target.c_str(), kNobody, kNoGroup) != 0 || chmod(target.c_str(), 0644) != 0 ||
-          chmod(disk.c_str(), 0755) != 0 || chmod(dir.c_str(), 0755) != 0) {
+      // The folder is not writable by its owner either: the writer may be its owner.
+      if (chown(target.c_str(), writer.uid, writer.gid) != 0 || chmod(target.c_str(), 0644) != 0 ||
+          chmod(disk.c_str(), 0555) != 0 || chmod(dir.c_str(), 0755) != 0) {
         return 4;
       }
     }
@@ -563,8 +565,9 @@ std::map<std::string, std::string> RunInPlaceWrite(const InPlaceWriteCase& c, co
       rlimit limit{4096, 4096};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 6;
     }
-    if (c.road == Road::kLockedFolder && (setgroups(0, nullptr) != 0 || setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
-                                         setresuid(kNobody, kNobody, kNobody) != 0)) {
+    if (c.road == Road::kLockedFolder && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(writer.gid, writer.gid, writer.gid) != 0 ||
+         setresuid(writer.uid, writer.uid, writer.uid) != 0)) {
       return 7;
     }
     struct stat before {};
@@ -607,13 +610,14 @@ class InPlaceWriteTest : public ::testing::TestWithParam<InPlaceWriteCase> {};
 
 TEST_P(InPlaceWriteTest, FindsWhatWouldStopItBeforeTheFileIsTouched) {
   const InPlaceWriteCase& c = GetParam();
-  if ((c.road == Road::kLockedFolder || c.obstacle == Obstacle::kFullDisk || c.obstacle == Obstacle::kNoReservation) &&
-      geteuid() != 0) {
-    GTEST_SKIP() << "needs root to mount a small file system or to become another user";
+  if ((c.obstacle == Obstacle::kFullDisk || c.obstacle == Obstacle::kNoReservation) && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to mount a small file system";
   }
   TempDir dir;
   int status = -1;
   auto seen = RunInPlaceWrite(c, dir.path(), &status);
+  std::error_code ignored;
+  fs::permissions(dir / "disk", fs::perms::owner_all, ignored);
   if (status == 77) GTEST_SKIP() << seen["error"];
   ASSERT_EQ(status, 0) << seen["error"];
   const std::string names = c.road == Road::kHardLink ? "a.pdf b.pdf " : "a.pdf ";
