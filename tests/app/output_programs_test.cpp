@@ -23,6 +23,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unprivileged.h"
 
 extern char** environ;
 
@@ -118,16 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
                                [] { return Offscreen({CertificatePdf(), kToken + " Ada", "-o", "-"}); }}),
     kx::test::CaseName());
 
-// As "nobody" (root may write anything): a 0444 file is refused and stays as it was.
+// As the current user, or as "nobody" under root (root may write anything): a 0444 file
+// is refused and stays as it was.
 TEST_F(OutputProgramsTest, ReadOnlyTargetIsRefusedForAnUnprivilegedUser) {
-  if (geteuid() != 0 || !kx::test::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  if (geteuid() == 0) KX_REQUIRE_PROGRAM("setpriv");
   fs::permissions(dir_.path(), fs::perms::all);
   const fs::path target = dir_ / "readonly.pdf";
   WriteFile(target, "the user's previous document");
-  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(target.c_str(), kx::test::Unprivileged().uid, kx::test::Unprivileged().gid), 0);
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-  const auto r = RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ReportPdf(), Sample(),
-                             "-o", target.string()});
+  const auto r = RunCommand(kx::test::AsUnprivileged({ReportPdf(), Sample(), "-o", target.string()}));
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(r.out, HasSubstr("Cannot create file \"" + target.string() + "\". Permission denied"));
   EXPECT_EQ(ReadFile(target), "the user's previous document");
@@ -135,16 +136,17 @@ TEST_F(OutputProgramsTest, ReadOnlyTargetIsRefusedForAnUnprivilegedUser) {
 }
 
 TEST_F(OutputProgramsTest, WritableFileInAFolderWithoutWriteRightIsWrittenInPlace) {
-  if (geteuid() != 0 || !kx::test::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  if (geteuid() == 0) KX_REQUIRE_PROGRAM("setpriv");
   const fs::path target = dir_ / "mine.pdf";
   WriteFile(target, "old");
-  ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(target.c_str(), kx::test::Unprivileged().uid, kx::test::Unprivileged().gid), 0);
   ASSERT_EQ(chmod(target.c_str(), 0644), 0);
-  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  // Not writable by its owner either: the program may run as the folder's owner.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0555), 0);
   struct stat before {};
   ASSERT_EQ(stat(target.c_str(), &before), 0);
-  const auto r = RunCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", ReportPdf(), Sample(),
-                             "-o", target.string()});
+  const auto r = RunCommand(kx::test::AsUnprivileged({ReportPdf(), Sample(), "-o", target.string()}));
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
   EXPECT_EQ(r.exit_code, 0) << r.out;
   struct stat after {};
   ASSERT_EQ(stat(target.c_str(), &after), 0);

@@ -17,6 +17,7 @@
 #include "tests/pdf/pdf_test_util.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace kx::pdf {
 namespace {
@@ -259,17 +260,40 @@ TEST(ExportLifecycleTest, FolderThatIsAFileFailsAtStart) {
   EXPECT_EQ(test::ReadFile(dir / "not-a-folder"), "x");
 }
 
+// Run as a user who may not write the folder: the current user, or nobody under root.
 TEST(ExportLifecycleTest, ReadOnlyFolderFailsAtStart) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   test::TempDir dir;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  auto r = MakeReport(1);
-  r->PrepareReport();
-  PdfExport e;
-  test::Quiet(e);
-  e.filter().file_name = (dir / "out.pdf").string();
-  ExpectReportedAtStart(*r, e);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+  const auto child = test::RunUnprivileged([&] {
+    auto r = MakeReport(1);
+    r->PrepareReport();
+    CountingExport e;
+    test::Quiet(e);
+    e.filter().file_name = (dir / "out.pdf").string();
+    std::string caption, text;
+    report::ExportEnvironment env;
+    env.show_error = [&](const std::string& c, const std::string& t) {
+      caption = c;
+      text = t;
+    };
+    bool ok = true;
+    try {
+      ok = report::ExportReport(*r, e, env);
+    } catch (...) {
+      return std::string("threw");
+    }
+    return std::to_string(ok) + " " + std::to_string(e.pages) + " " + std::to_string(e.finishes) + " " + caption +
+           "\n" + text;
+  });
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(child.ran) << "could not run as uid " << test::Unprivileged().uid;
+  EXPECT_EQ(child.out.substr(0, child.out.find('\n')), "0 0 0 Error") << child.out;
+  EXPECT_THAT(child.out, HasSubstr("The following error(s) have occured:\nCannot"));
+  EXPECT_THAT(child.out, HasSubstr((dir / "out.pdf").string()));
+  EXPECT_THAT(child.out, HasSubstr("Permission denied"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -2,8 +2,8 @@
 // devices, targets the user may not write, folders without room for a temporary file,
 // failures inside the page loop, signals, and offsets in a caller's stream.
 //
-// Cases that depend on permissions run in a child process that has become the
-// unprivileged user "nobody" (root ignores permissions).
+// Cases that depend on permissions run in a child process as an unprivileged user: the
+// current user, or "nobody" when the tests run as root (root ignores permissions).
 
 #include <fcntl.h>
 #include <grp.h>
@@ -34,6 +34,7 @@
 #include "tests/pdf/pdf_test_util.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace kx::pdf {
 namespace {
@@ -93,7 +94,7 @@ std::vector<std::string> Listing(const fs::path& folder) {
                                        << " bytes beginning with \"" << bytes.substr(0, 16) << "\"";
 }
 
-// Runs `body` in a child process, as "nobody" when asked; the child's text comes back
+// Runs `body` in a child process, as the unprivileged user when asked; the child's text comes back
 // through a pipe so that the parent can show it. Returns the child's exit status, or
 // 128 + signal when a signal ended it.
 struct ChildResult {
@@ -107,8 +108,10 @@ ChildResult InChild(const std::function<int(std::string&)>& body, bool as_nobody
   if (child < 0) return {};
   if (child == 0) {
     close(pipe_fds[0]);
-    if (as_nobody && (setgroups(0, nullptr) != 0 || setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
-                      setresuid(kNobody, kNobody, kNobody) != 0)) {
+    const test::UnprivilegedUser user = test::Unprivileged();
+    if (as_nobody && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
+         setresuid(user.uid, user.uid, user.uid) != 0)) {
       _exit(99);
     }
     std::string text;
@@ -197,8 +200,9 @@ TEST_P(ReplacedFileTest, KeepsItsModeAndOwner) {
   TempDir dir;
   const fs::path target = dir / "keep.pdf";
   WriteFile(target, "old");
-  ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+  // In this order: a change of owner clears the set-id bits.
   ASSERT_EQ(chown(target.c_str(), owner, group), 0);
+  ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
   const Outcome outcome = ExportFile(target.string());
   ASSERT_TRUE(outcome.ok) << outcome.error;
   struct stat st {};
@@ -212,7 +216,60 @@ TEST_P(ReplacedFileTest, KeepsItsModeAndOwner) {
 INSTANTIATE_TEST_SUITE_P(OutputTarget, ReplacedFileTest,
                          ::testing::Values(KeptModeCase{"Private", 0600, false}, KeptModeCase{"GroupRead", 0640, false},
                                            KeptModeCase{"Executable", 0755, false},
-                                           KeptModeCase{"OtherOwner", 0604, true}),
+                                           KeptModeCase{"OtherOwner", 0604, true},
+                                           KeptModeCase{"OtherOwnersSetId", 06755, true}),
+                         kx::test::CaseName());
+
+// A set-id file replaced by an unprivileged user. Its own file keeps the bits its owner
+// chose; a file of another user becomes the writer's new file, and a set-id bit must not
+// come with it, or the writer would have made a program that runs as someone else.
+struct SetIdCase {
+  const char* name;
+  bool others_file;  // owned by root (needs root to set up); else by the writer
+  mode_t before;
+  mode_t after;
+};
+
+class SetIdFileTest : public ::testing::TestWithParam<SetIdCase> {};
+
+TEST_P(SetIdFileTest, IsReplacedWithoutGivingAwayItsOwnersRights) {
+  const SetIdCase& c = GetParam();
+  if (c.others_file && geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  const test::UnprivilegedUser writer = test::Unprivileged();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path target = dir / "tool.pdf";
+  WriteFile(target, "the previous file");
+  if (!c.others_file) {
+    ASSERT_EQ(chown(target.c_str(), writer.uid, writer.gid), 0);
+  }
+  ASSERT_EQ(chmod(target.c_str(), c.before), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  ASSERT_EQ(before.st_mode & 07777, c.before) << "the system dropped a set-id bit while setting up";
+  const ChildResult child = InChild(
+      [&](std::string& text) {
+        const Outcome outcome = ExportFile(target.string());
+        text = outcome.error;
+        return outcome.ok ? 0 : 1;
+      },
+      true);
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  ASSERT_EQ(child.status, 0) << child.text;
+  struct stat st {};
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, writer.uid);
+  EXPECT_EQ(st.st_gid, writer.gid);
+  EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+  EXPECT_TRUE(IsPdf(target));
+  EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"tool.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputTarget, SetIdFileTest,
+                         ::testing::Values(SetIdCase{"WritersOwn", false, 06755, 06755},
+                                           SetIdCase{"OthersSetUid", true, 04777, 0777},
+                                           SetIdCase{"OthersSetGid", true, 02777, 0777},
+                                           SetIdCase{"OthersBoth", true, 06766, 0766}),
                          kx::test::CaseName());
 
 TEST(OutputTargetTest, NewFileGetsTheModeTheUmaskAllows) {
@@ -358,12 +415,11 @@ ChildResult RefusedAsNobody(const fs::path& target) {
 }
 
 TEST(OutputTargetTest, ReadOnlyTargetIsRefusedAndUnchanged) {
-  NeedRoot();
   TempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
   const fs::path target = dir / "readonly.pdf";
   WriteFile(target, "the user's previous document");
-  ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chown(target.c_str(), test::Unprivileged().uid, test::Unprivileged().gid), 0);
   ASSERT_EQ(chmod(target.c_str(), 0444), 0);
   const ChildResult child = RefusedAsNobody(target);
   EXPECT_EQ(child.status, 0) << "the export should have been refused: " << child.text;
@@ -382,15 +438,15 @@ struct InPlaceCase {
 class WritableFileInALockedFolderTest : public ::testing::TestWithParam<InPlaceCase> {};
 
 TEST_P(WritableFileInALockedFolderTest, IsWrittenInPlace) {
-  NeedRoot();
   const InPlaceCase& c = GetParam();
   TempDir dir;
   const fs::path target = dir / "mine.pdf";
   WriteFile(target, "the user's previous document");
-  ASSERT_EQ(chown(target.c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chown(target.c_str(), test::Unprivileged().uid, test::Unprivileged().gid), 0);
   ASSERT_EQ(chmod(target.c_str(), 0644), 0);
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  // Not writable by its owner either: the test may run as the folder's owner.
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   struct stat before {};
   ASSERT_EQ(stat(target.c_str(), &before), 0);
   const ChildResult child = InChild(
@@ -402,6 +458,7 @@ TEST_P(WritableFileInALockedFolderTest, IsWrittenInPlace) {
         return outcome.ok ? 0 : 1;
       },
       true);
+  fs::permissions(dir.path(), fs::perms::owner_all);
   struct stat after {};
   ASSERT_EQ(stat(target.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
@@ -421,11 +478,12 @@ INSTANTIATE_TEST_SUITE_P(OutputTarget, WritableFileInALockedFolderTest,
                          kx::test::CaseName());
 
 TEST(OutputTargetTest, NewFileInAFolderWithoutWriteRightIsACreationError) {
-  NeedRoot();
   TempDir dir;
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
   const fs::path target = dir / "new.pdf";
   const ChildResult child = RefusedAsNobody(target);
+  fs::permissions(dir.path(), fs::perms::owner_all);
   EXPECT_EQ(child.status, 0) << child.text;
   EXPECT_EQ(child.text, "The following error(s) have occured:\nCannot create file \"" + target.string() + "\". Permission denied");
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -487,11 +545,13 @@ std::map<std::string, std::string> RunInPlaceWrite(const InPlaceWriteCase& c, co
       return 3;
     }
     const fs::path target = disk / "a.pdf";
+    const test::UnprivilegedUser writer = test::Unprivileged();
     WriteFile(target, kPreviousDocument);
     if (c.road == Road::kHardLink) fs::create_hard_link(target, disk / "b.pdf");
     if (c.road == Road::kLockedFolder) {
-      if (chown(target.c_str(), kNobody, kNoGroup) != 0 || chmod(target.c_str(), 0644) != 0 ||
-          chmod(disk.c_str(), 0755) != 0 || chmod(dir.c_str(), 0755) != 0) {
+      // The folder is not writable by its owner either: the writer may be its owner.
+      if (chown(target.c_str(), writer.uid, writer.gid) != 0 || chmod(target.c_str(), 0644) != 0 ||
+          chmod(disk.c_str(), 0555) != 0 || chmod(dir.c_str(), 0755) != 0) {
         return 4;
       }
     }
@@ -505,8 +565,9 @@ std::map<std::string, std::string> RunInPlaceWrite(const InPlaceWriteCase& c, co
       rlimit limit{4096, 4096};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 6;
     }
-    if (c.road == Road::kLockedFolder && (setgroups(0, nullptr) != 0 || setresgid(kNoGroup, kNoGroup, kNoGroup) != 0 ||
-                                         setresuid(kNobody, kNobody, kNobody) != 0)) {
+    if (c.road == Road::kLockedFolder && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(writer.gid, writer.gid, writer.gid) != 0 ||
+         setresuid(writer.uid, writer.uid, writer.uid) != 0)) {
       return 7;
     }
     struct stat before {};
@@ -549,13 +610,14 @@ class InPlaceWriteTest : public ::testing::TestWithParam<InPlaceWriteCase> {};
 
 TEST_P(InPlaceWriteTest, FindsWhatWouldStopItBeforeTheFileIsTouched) {
   const InPlaceWriteCase& c = GetParam();
-  if ((c.road == Road::kLockedFolder || c.obstacle == Obstacle::kFullDisk || c.obstacle == Obstacle::kNoReservation) &&
-      geteuid() != 0) {
-    GTEST_SKIP() << "needs root to mount a small file system or to become another user";
+  if ((c.obstacle == Obstacle::kFullDisk || c.obstacle == Obstacle::kNoReservation) && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to mount a small file system";
   }
   TempDir dir;
   int status = -1;
   auto seen = RunInPlaceWrite(c, dir.path(), &status);
+  std::error_code ignored;
+  fs::permissions(dir / "disk", fs::perms::owner_all, ignored);
   if (status == 77) GTEST_SKIP() << seen["error"];
   ASSERT_EQ(status, 0) << seen["error"];
   const std::string names = c.road == Road::kHardLink ? "a.pdf b.pdf " : "a.pdf ";

@@ -21,6 +21,7 @@
 #include "platform/text_conversion.h"
 #include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -190,14 +191,13 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(CarefulProgramsTest, UnreadableReportGivesThePermissionReason) {
-  KX_REQUIRE_PROGRAM("setpriv");
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+  if (geteuid() == 0) KX_REQUIRE_PROGRAM("setpriv");
   WriteFile(dir_ / "work" / "secret.json", OnePageReport(kOneShape));
-  fs::permissions(dir_ / "work" / "secret.json", fs::perms::owner_read | fs::perms::owner_write,
-                  fs::perm_options::replace);
+  // Unreadable to its owner too: the program may run as the file's owner.
+  fs::permissions(dir_ / "work" / "secret.json", fs::perms::none, fs::perm_options::replace);
   fs::permissions(dir_.path(), fs::perms::all, fs::perm_options::replace);
   fs::permissions(dir_ / "work", fs::perms::all, fs::perm_options::replace);
-  const auto r = Bash("setpriv --reuid=65534 --regid=65534 --clear-groups \"$REPORT_PDF\" secret.json -o out.pdf");
+  const auto r = Bash(kx::test::UnprivilegedPrefix() + "\"$REPORT_PDF\" secret.json -o out.pdf");
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_THAT(r.out, HasSubstr("secret.json: the report file cannot be read: Permission denied"));
   EXPECT_FALSE(fs::exists(dir_ / "work" / "out.pdf"));
@@ -324,7 +324,7 @@ TEST_F(CarefulProgramsTest, BatchSummaryShowsControlCharactersEscaped) {
 struct InPlaceProgramCase {
   std::string name;
   bool mounts;          // runs in its own mount namespace
-  std::string setup;    // bash, in the work folder, as root
+  std::string setup;    // bash, in the work folder, as the test's user
   std::string command;  // bash
   std::vector<std::string> message;
 };
@@ -335,9 +335,9 @@ class InPlaceProgramTest : public CarefulProgramsTest, public ::testing::WithPar
 
 TEST_P(InPlaceProgramTest, FailsBeforeTheFileIsTouched) {
   const InPlaceProgramCase& c = GetParam();
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount or to become another user";
-  KX_REQUIRE_PROGRAM("setpriv");
-  KX_REQUIRE_PROGRAM("unshare");
+  if (c.mounts && geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  if (geteuid() == 0) KX_REQUIRE_PROGRAM("setpriv");
+  if (c.mounts) KX_REQUIRE_PROGRAM("unshare");
   fs::permissions(dir_.path(), fs::perms::all, fs::perm_options::replace);
   fs::permissions(dir_ / "work", fs::perms::all, fs::perm_options::replace);
   WriteFile(dir_ / "work" / "report.json", OnePageReport(kOneShape));
@@ -351,6 +351,7 @@ TEST_P(InPlaceProgramTest, FailsBeforeTheFileIsTouched) {
                 "echo \"status=$?\"\n"
                 "[ \"$(sums)\" = \"$sums_before\" ] && echo unchanged\n"
                 "[ \"$(ls -A \"$D\")\" = \"$files_before\" ] && echo same-files\n"
+                "chmod u+w \"$D\"\n"
                 "true\n");
   const auto r = Bash(c.mounts ? "unshare -m --propagation private bash case.sh" : "bash case.sh");
   if (r.exit_code == 77) GTEST_SKIP() << "no small file system in a private mount namespace: " << r.out;
@@ -362,10 +363,13 @@ TEST_P(InPlaceProgramTest, FailsBeforeTheFileIsTouched) {
   EXPECT_THAT(r.out, HasSubstr("same-files\n")) << "a temporary file was left";
 }
 
-const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-const std::string kLockedFolder =
-    "mkdir -p rod && printf 'the bytes the user had before\\n' > rod/t.pdf && chown 65534:65534 rod/t.pdf && "
-    "chmod 644 rod/t.pdf && chmod 755 rod; D=rod; FILES=(t.pdf)";
+// The current user, or nobody under root; the folders are not writable by their owner
+// either, since the program may run as their owner.
+const std::string kAsNobody = kx::test::UnprivilegedPrefix();
+const std::string kNobodysOwn =
+    std::to_string(kx::test::Unprivileged().uid) + ":" + std::to_string(kx::test::Unprivileged().gid);
+const std::string kLockedFolder = "mkdir -p rod && printf 'the bytes the user had before\\n' > rod/t.pdf && chown " +
+                                  kNobodysOwn + " rod/t.pdf && chmod 644 rod/t.pdf && chmod 555 rod; D=rod; FILES=(t.pdf)";
 
 const InPlaceProgramCase kInPlaceCases[] = {
     {"ReportUnderASizeLimitInALockedFolder", false, kLockedFolder,
@@ -373,8 +377,9 @@ const InPlaceProgramCase kInPlaceCases[] = {
      {"Cannot write file \"rod/t.pdf\". The document would be larger than the file size limit of 1 KiB"}},
     {"OverwritingBatchUnderASizeLimitInALockedFolder", false,
      "mkdir out && for n in ANN BOB; do printf 'the bytes the user had before\\n' > \"out/Kestrolux Certificate - "
-     "$n.pdf\"; done; chown 65534:65534 out/*; chmod 644 out/*; chmod 755 out; printf 'ANN\\nBOB\\n' > names.txt; "
-     "D=out; FILES=(\"Kestrolux Certificate - ANN.pdf\" \"Kestrolux Certificate - BOB.pdf\")",
+     "$n.pdf\"; done; chown " +
+         kNobodysOwn + " out/*; chmod 644 out/*; chmod 555 out; printf 'ANN\\nBOB\\n' > names.txt; "
+         "D=out; FILES=(\"Kestrolux Certificate - ANN.pdf\" \"Kestrolux Certificate - BOB.pdf\")",
      kAsNobody +
          "bash -c 'trap \"\" XFSZ; ulimit -f 512; exec \"$CERT_PDF\" \"$TOKEN\" --names names.txt --output-dir out "
          "--overwrite'",

@@ -13,9 +13,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,68 +33,63 @@ struct ControlCase {
   const char* kind;
   const char* parent;  // the container its position is measured in
   const char* text;
-  QRect geometry;
   int checked;  // design state of check and radio boxes: 1 checked, 0 cleared, -1 not a box
 };
 
 const ControlCase kControls[] = {
-    {"PageControl1", "QTabWidget", "PdfExportDialog", "", {4, 4, 285, 301}, -1},
-    {"OkB", "QPushButton", "PdfExportDialog", "OK", {126, 319, 75, 25}, -1},
-    {"CancelB", "QPushButton", "PdfExportDialog", "Cancel", {206, 319, 75, 25}, -1},
+    {"PageControl1", "QTabWidget", "PdfExportDialog", "", -1},
+    {"OkB", "QPushButton", "PdfExportDialog", "OK", -1},
+    {"CancelB", "QPushButton", "PdfExportDialog", "Cancel", -1},
     // Export tab
-    {"GroupPageRange", "QGroupBox", "ExportPage", "Page range", {4, 4, 267, 121}, -1},
-    {"AllRB", "QRadioButton", "GroupPageRange", "All", {12, 20, 153, 17}, 1},
-    {"CurPageRB", "QRadioButton", "GroupPageRange", "Current page", {12, 40, 153, 17}, 0},
-    {"PageNumbersRB", "QRadioButton", "GroupPageRange", "Pages:", {12, 60, 77, 17}, 0},
-    {"PageNumbersE", "QLineEdit", "GroupPageRange", "", {92, 58, 165, 21}, -1},
-    {"DescrL",
-     "QLabel",
-     "GroupPageRange",
-     "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12",
-     {12, 82, 249, 29},
-     -1},
-    {"GroupQuality", "QGroupBox", "ExportPage", "Export settings", {4, 128, 267, 113}, -1},
-    {"CompressedCB", "QCheckBox", "GroupQuality", "Compressed", {12, 20, 117, 17}, 1},
-    {"EmbeddedCB", "QCheckBox", "GroupQuality", "Embedded fonts", {12, 40, 117, 17}, 1},
-    {"BackgrCB", "QCheckBox", "GroupQuality", "Background", {12, 60, 117, 17}, 1},
-    {"PrintOptCB", "QCheckBox", "GroupQuality", "Print optimized", {136, 20, 126, 17}, 0},
-    {"OutlineCB", "QCheckBox", "GroupQuality", "Outline", {136, 40, 121, 17}, 1},
-    {"Label2", "QLabel", "GroupQuality", "JPEG Quality", {13, 80, 121, 13}, -1},
-    {"Quality", "QLineEdit", "GroupQuality", "100", {135, 76, 53, 21}, -1},
-    {"OpenCB", "QCheckBox", "ExportPage", "Open after export", {8, 248, 253, 17}, 1},
+    {"GroupPageRange", "QGroupBox", "ExportPage", "Page range", -1},
+    {"AllRB", "QRadioButton", "GroupPageRange", "All", 1},
+    {"CurPageRB", "QRadioButton", "GroupPageRange", "Current page", 0},
+    {"PageNumbersRB", "QRadioButton", "GroupPageRange", "Pages:", 0},
+    {"PageNumbersE", "QLineEdit", "GroupPageRange", "", -1},
+    {"DescrL", "QLabel", "GroupPageRange",
+     "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12", -1},
+    {"GroupQuality", "QGroupBox", "ExportPage", "Export settings", -1},
+    {"CompressedCB", "QCheckBox", "GroupQuality", "Compressed", 1},
+    {"EmbeddedCB", "QCheckBox", "GroupQuality", "Embedded fonts", 1},
+    {"BackgrCB", "QCheckBox", "GroupQuality", "Background", 1},
+    {"PrintOptCB", "QCheckBox", "GroupQuality", "Print optimized", 0},
+    {"OutlineCB", "QCheckBox", "GroupQuality", "Outline", 1},
+    {"Label2", "QLabel", "GroupQuality", "JPEG Quality", -1},
+    {"Quality", "QLineEdit", "GroupQuality", "100", -1},
+    {"OpenCB", "QCheckBox", "ExportPage", "Open after export", 1},
     // Information tab
-    {"DocInfoGB", "QGroupBox", "InfoPage", "Document information", {4, 4, 267, 197}, -1},
-    {"TitleL", "QLabel", "DocInfoGB", "Title", {12, 26, 89, 13}, -1},
-    {"TitleE", "QLineEdit", "DocInfoGB", "", {108, 22, 152, 21}, -1},
-    {"AuthorL", "QLabel", "DocInfoGB", "Author", {12, 54, 89, 13}, -1},
-    {"AuthorE", "QLineEdit", "DocInfoGB", "", {108, 50, 152, 21}, -1},
-    {"SubjectL", "QLabel", "DocInfoGB", "Subject", {12, 82, 89, 13}, -1},
-    {"SubjectE", "QLineEdit", "DocInfoGB", "", {108, 78, 152, 21}, -1},
-    {"KeywordsL", "QLabel", "DocInfoGB", "Keywords", {12, 110, 89, 13}, -1},
-    {"KeywordsE", "QLineEdit", "DocInfoGB", "", {108, 106, 152, 21}, -1},
-    {"CreatorL", "QLabel", "DocInfoGB", "Creator", {12, 138, 89, 13}, -1},
-    {"CreatorE", "QLineEdit", "DocInfoGB", "", {108, 134, 152, 21}, -1},
-    {"ProducerL", "QLabel", "DocInfoGB", "Producer", {12, 166, 89, 13}, -1},
-    {"ProducerE", "QLineEdit", "DocInfoGB", "", {108, 162, 152, 21}, -1},
+    {"DocInfoGB", "QGroupBox", "InfoPage", "Document information", -1},
+    {"TitleL", "QLabel", "DocInfoGB", "Title", -1},
+    {"TitleE", "QLineEdit", "DocInfoGB", "", -1},
+    {"AuthorL", "QLabel", "DocInfoGB", "Author", -1},
+    {"AuthorE", "QLineEdit", "DocInfoGB", "", -1},
+    {"SubjectL", "QLabel", "DocInfoGB", "Subject", -1},
+    {"SubjectE", "QLineEdit", "DocInfoGB", "", -1},
+    {"KeywordsL", "QLabel", "DocInfoGB", "Keywords", -1},
+    {"KeywordsE", "QLineEdit", "DocInfoGB", "", -1},
+    {"CreatorL", "QLabel", "DocInfoGB", "Creator", -1},
+    {"CreatorE", "QLineEdit", "DocInfoGB", "", -1},
+    {"ProducerL", "QLabel", "DocInfoGB", "Producer", -1},
+    {"ProducerE", "QLineEdit", "DocInfoGB", "", -1},
     // Security tab
-    {"SecGB", "QGroupBox", "SecurityPage", "Authentification", {4, 4, 267, 84}, -1},
-    {"OwnPassL", "QLabel", "SecGB", "Owner password", {12, 26, 114, 16}, -1},
-    {"OwnPassE", "QLineEdit", "SecGB", "", {127, 22, 133, 21}, -1},
-    {"UserPassL", "QLabel", "SecGB", "User password", {13, 54, 113, 16}, -1},
-    {"UserPassE", "QLineEdit", "SecGB", "", {127, 50, 133, 21}, -1},
-    {"PermGB", "QGroupBox", "SecurityPage", "Permissions", {4, 92, 265, 121}, -1},
-    {"PrintCB", "QCheckBox", "PermGB", "Print the document", {12, 21, 248, 17}, 1},
-    {"ModCB", "QCheckBox", "PermGB", "Modify the document", {12, 45, 248, 17}, 1},
-    {"CopyCB", "QCheckBox", "PermGB", "Copy of text and graphics", {12, 68, 248, 17}, 1},
-    {"AnnotCB", "QCheckBox", "PermGB", "Add or modify text annotations", {12, 91, 246, 17}, 1},
+    {"SecGB", "QGroupBox", "SecurityPage", "Authentification", -1},
+    {"OwnPassL", "QLabel", "SecGB", "Owner password", -1},
+    {"OwnPassE", "QLineEdit", "SecGB", "", -1},
+    {"UserPassL", "QLabel", "SecGB", "User password", -1},
+    {"UserPassE", "QLineEdit", "SecGB", "", -1},
+    {"PermGB", "QGroupBox", "SecurityPage", "Permissions", -1},
+    {"PrintCB", "QCheckBox", "PermGB", "Print the document", 1},
+    {"ModCB", "QCheckBox", "PermGB", "Modify the document", 1},
+    {"CopyCB", "QCheckBox", "PermGB", "Copy of text and graphics", 1},
+    {"AnnotCB", "QCheckBox", "PermGB", "Add or modify text annotations", 1},
     // Viewer tab
-    {"ViewerGB", "QGroupBox", "ViewerPage", "Viewer preferences", {4, 4, 267, 177}, -1},
-    {"HideToolbarCB", "QCheckBox", "ViewerGB", "Hide toolbar", {12, 24, 241, 17}, 0},
-    {"HideMenubarCB", "QCheckBox", "ViewerGB", "Hide menubar", {12, 48, 241, 17}, 0},
-    {"HideWindowUICB", "QCheckBox", "ViewerGB", "Hide window user interface", {12, 72, 241, 17}, 0},
-    {"FitWindowCB", "QCheckBox", "ViewerGB", "Fit window", {12, 96, 241, 17}, 0},
-    {"CenterWindowCB", "QCheckBox", "ViewerGB", "Center window", {12, 120, 241, 17}, 0},
-    {"PrintScalingCB", "QCheckBox", "ViewerGB", "Print scaling", {12, 144, 241, 17}, 0},
+    {"ViewerGB", "QGroupBox", "ViewerPage", "Viewer preferences", -1},
+    {"HideToolbarCB", "QCheckBox", "ViewerGB", "Hide toolbar", 0},
+    {"HideMenubarCB", "QCheckBox", "ViewerGB", "Hide menubar", 0},
+    {"HideWindowUICB", "QCheckBox", "ViewerGB", "Hide window user interface", 0},
+    {"FitWindowCB", "QCheckBox", "ViewerGB", "Fit window", 0},
+    {"CenterWindowCB", "QCheckBox", "ViewerGB", "Center window", 0},
+    {"PrintScalingCB", "QCheckBox", "ViewerGB", "Print scaling", 0},
 };
 
 QString TextOf(const QWidget* w) {
@@ -138,7 +136,7 @@ TEST(PdfExportDialogTest, FormIsAFixedSizeDialogWithFourTabsInOrder) {
 
 class DialogControlTest : public ::testing::TestWithParam<ControlCase> {};
 
-TEST_P(DialogControlTest, HasItsKindTextPlaceAndDesignState) {
+TEST_P(DialogControlTest, HasItsKindTextAndDesignState) {
   const ControlCase& c = GetParam();
   PdfExportDialog d;
   ShowAllTabs(d);
@@ -147,7 +145,6 @@ TEST_P(DialogControlTest, HasItsKindTextPlaceAndDesignState) {
   EXPECT_STREQ(w->metaObject()->className(), c.kind);
   EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
   EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text));
-  EXPECT_EQ(w->geometry(), c.geometry);
   if (c.checked >= 0) {
     EXPECT_EQ(qobject_cast<QAbstractButton*>(w)->isChecked(), c.checked == 1);
   }
@@ -156,19 +153,96 @@ TEST_P(DialogControlTest, HasItsKindTextPlaceAndDesignState) {
 TEST_P(DialogControlTest, RightToLeftMirrorsItInItsContainer) {
   const ControlCase& c = GetParam();
   PdfExportDialog d;
-  d.setLayoutDirection(Qt::RightToLeft);
   ShowAllTabs(d);
   QWidget* w = Find(d, c.name);
   ASSERT_NE(w, nullptr);
+  const QRect left_to_right = w->geometry();
+  d.setLayoutDirection(Qt::RightToLeft);
+  ShowAllTabs(d);
   const int parent_width = w->parentWidget()->width();
-  EXPECT_EQ(w->geometry(), QRect(parent_width - c.geometry.x() - c.geometry.width(), c.geometry.y(),
-                                 c.geometry.width(), c.geometry.height()));
+  EXPECT_EQ(w->geometry(), QRect(parent_width - left_to_right.x() - left_to_right.width(), left_to_right.y(),
+                                 left_to_right.width(), left_to_right.height()));
   d.setLayoutDirection(Qt::LeftToRight);
   ShowAllTabs(d);
-  EXPECT_EQ(w->geometry(), c.geometry);
+  EXPECT_EQ(w->geometry(), left_to_right);
 }
 
 INSTANTIATE_TEST_SUITE_P(PdfExportDialog, DialogControlTest, ::testing::ValuesIn(kControls), kx::test::CaseName());
+
+// The form's own controls (Qt's inner widgets are named qt_...) that are on screen now.
+std::vector<QWidget*> VisibleControls(const QWidget& root) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : root.findChildren<QWidget*>()) {
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_") && w->isVisible()) controls.push_back(w);
+  }
+  return controls;
+}
+
+QString WithoutMnemonic(QString text) {
+  return text.replace("&&", QString(QChar(1))).remove('&').replace(QChar(1), '&');
+}
+
+// The width the control leaves for its text.
+int TextRoom(QWidget* w) {
+  if (auto* box = qobject_cast<QCheckBox*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return w->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w).width();
+  }
+  if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    return w->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, w).width();
+  }
+  return w->contentsRect().width();
+}
+
+// On every tab, in both directions: each control lies inside its container's client area
+// and inside the dialog, no two controls of one container overlap, and each text fits.
+TEST(PdfExportDialogTest, ControlsFitTheirPagesWithoutOverlapAndShowTheirWholeTexts) {
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    PdfExportDialog d;
+    d.setLayoutDirection(direction);
+    ShowAllTabs(d);
+    std::set<QString> seen;
+    for (int tab = 0; tab < d.page_control()->count(); ++tab) {
+      d.page_control()->setCurrentIndex(tab);
+      QCoreApplication::processEvents();
+      const std::vector<QWidget*> controls = VisibleControls(d);
+      for (QWidget* w : controls) {
+        seen.insert(w->objectName());
+        const QString name = w->objectName();
+        const QWidget* parent = w->parentWidget();
+        EXPECT_TRUE(parent->contentsRect().contains(w->geometry()))
+            << name.toStdString() << " leaves the client area of " << parent->objectName().toStdString();
+        const QRect in_dialog(w->mapTo(&d, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(d.rect().contains(in_dialog)) << name.toStdString() << " leaves the dialog";
+        for (QWidget* other : controls) {
+          if (other == w || other->parentWidget() != parent || name >= other->objectName()) continue;
+          EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+              << name.toStdString() << " overlaps " << other->objectName().toStdString();
+        }
+        const QFontMetrics metrics(w->font());
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+          EXPECT_LE(label->heightForWidth(label->width()), label->height())
+              << name.toStdString() << ": its wrapped text is cut off at the bottom";
+        } else if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+          const QString text = WithoutMnemonic(TextOf(w));
+          EXPECT_LE(metrics.horizontalAdvance(text), TextRoom(w)) << name.toStdString() << ": \"" << text.toStdString()
+                                                                   << "\" does not fit";
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+          EXPECT_LE(metrics.horizontalAdvance(WithoutMnemonic(group->title())), group->width())
+              << name.toStdString() << ": its title does not fit";
+        }
+      }
+    }
+    for (const ControlCase& c : kControls) {
+      EXPECT_TRUE(seen.count(QString::fromLatin1(c.name))) << c.name << " was never on screen";
+    }
+  }
+}
 
 TEST(PdfExportDialogTest, EitherButtonClosesWithItsModalResult) {
   PdfExportDialog d;
