@@ -29,16 +29,18 @@ void CheckPageList(const std::string& text, int total_pages) {
     const std::string_view item = std::string_view(list).substr(start, comma - start);
     const bool last = comma == list.size();
     if (item.empty()) {
-      throw PageListError(shown + " is not valid: item " + std::to_string(number) + " is empty");
+      throw PageListError(shown + " is not valid: item " + std::to_string(number) + " is empty",
+                          {text, "item " + std::to_string(number)});
     }
     const std::size_t dash = item.find('-');
-    const bool ok = dash == std::string_view::npos
-                        ? IsNumber(item)
-                        : IsNumber(item.substr(0, dash)) &&
-                              (IsNumber(item.substr(dash + 1)) || (last && dash + 1 == item.size()));
+    const bool ok =
+        dash == std::string_view::npos
+            ? IsNumber(item)
+            : IsNumber(item.substr(0, dash)) && (IsNumber(item.substr(dash + 1)) || (last && dash + 1 == item.size()));
     if (!ok) {
       throw PageListError(shown + " is not valid: '" + platform::CutForMessage(std::string(item)) +
-                          "' is not a page number or a range of pages (such as 3, 5-7 or 2-)");
+                              "' is not a page number or a range of pages (such as 3, 5-7 or 2-)",
+                          {text, "item " + std::to_string(number)});
     }
     if (last) break;
     start = comma + 1;
@@ -50,10 +52,11 @@ void CheckPageList(const std::string& text, int total_pages) {
       if (range.Contains(page)) return;
     }
   } catch (const report::ReportError& e) {
-    throw PageListError(shown + " is not valid: " + e.what());  // a number too large for a page
+    throw PageListError(shown + " is not valid: " + e.what(), {text, ""});  // a number too large for a page
   }
   throw PageListError(shown + " selects no page (the report has " + std::to_string(total_pages) + " page" +
-                      (total_pages == 1 ? "" : "s") + ")");
+                          (total_pages == 1 ? "" : "s") + ")",
+                      {text, ""});
 }
 
 }  // namespace kx::app

@@ -4,12 +4,17 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "platform/error_place.h"
 
 namespace kx::app {
 
-class PageListError : public std::runtime_error {
+// Its place is the list as given and, for a wrong item, "item N".
+class PageListError : public std::runtime_error, public platform::PlacedError {
  public:
-  using std::runtime_error::runtime_error;
+  PageListError(const std::string& message, platform::ErrorPlace place)
+      : std::runtime_error(message), platform::PlacedError(std::move(place)) {}
 };
 
 // Items are page numbers (3) or ranges (5-7; the last item may be open: 2-), apart

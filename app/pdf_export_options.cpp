@@ -44,13 +44,15 @@ std::optional<std::string> FirstLine(std::istream& in, const std::string& which)
     line += c;
     if (line.size() > kMaxPasswordLineBytes + 1) {
       throw PasswordFileError("The " + which + " password line on standard input is too large: it is larger than " +
-                              platform::SizeText(kMaxPasswordLineBytes));
+                                  platform::SizeText(kMaxPasswordLineBytes),
+                              "standard input");
     }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kMaxPasswordLineBytes) {
     throw PasswordFileError("The " + which + " password line on standard input is too large: it is larger than " +
-                            platform::SizeText(kMaxPasswordLineBytes));
+                                platform::SizeText(kMaxPasswordLineBytes),
+                            "standard input");
   }
   if (!any) return std::nullopt;
   return line;
@@ -74,10 +76,11 @@ std::string ReadPasswordLine(const std::string& path, std::istream& input, const
     try {
       line = platform::ReadFirstLine(path, kMaxPasswordLineBytes, &got_line);
     } catch (const platform::InputError& e) {
-      throw PasswordFileError(
-          "The " + which + " password file '" + platform::CutForMessage(path) +
-          (e.too_large() ? "' is too large: its first line is longer than " + platform::SizeText(kMaxPasswordLineBytes)
-                         : "' cannot be read: " + e.reason()));
+      throw PasswordFileError("The " + which + " password file '" + platform::CutForMessage(path) +
+                                  (e.too_large() ? "' is too large: its first line is longer than " +
+                                                       platform::SizeText(kMaxPasswordLineBytes)
+                                                 : "' cannot be read: " + e.reason()),
+                              path);
     }
   }
   // Editors on the desktop like to start UTF-8 files with a byte order mark.

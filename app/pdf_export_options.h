@@ -3,7 +3,6 @@
 // write PDF files so that they all spell them the same way.
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 
 #include "pdf/pdf_export.h"
 #include "pdf/pdf_export_settings.h"
+#include "platform/error_place.h"
 
 namespace kx::app {
 
@@ -35,18 +35,19 @@ struct PdfExportCliOptions {
   std::optional<std::string> sign_reason;
 };
 
-// A password file that cannot be read.
-class PasswordFileError : public std::runtime_error {
+// A password file that cannot be read; its place is the file, or standard input.
+class PasswordFileError : public std::runtime_error, public platform::PlacedError {
  public:
-  using std::runtime_error::runtime_error;
+  PasswordFileError(const std::string& message, const std::string& input)
+      : std::runtime_error(message), platform::PlacedError({input, ""}) {}
 };
 
 // Adds --pages, --[no-]compress, --[no-]embed-fonts, --[no-]print-optimized, --[no-]background,
 // --[no-]outline, --[no-]html-tags, --title, --author, --subject, --keywords, --creator,
 // --producer, --user-password-file, --owner-password-file, --permissions, --[no-]hide-toolbar,
 // --[no-]hide-menubar, --[no-]hide-window-ui, --[no-]fit-window, --[no-]center-window,
-// --[no-]print-scaling, --encryption, --sign, --sign-password-file, --sign-reason and --open. An unknown permission word fails the parse. The help of
-// each switch shows its value in `defaults`: the settings the program starts from.
+// --[no-]print-scaling, --encryption, --sign, --sign-password-file, --sign-reason and --open. An unknown permission
+// word fails the parse. The help of each switch shows its value in `defaults`: the settings the program starts from.
 void AddPdfExportOptions(CLI::App& app, PdfExportCliOptions& options, const pdf::PdfExportSettings& defaults = {});
 
 // Copies what was given into the settings, reading the password files (from input for "-").

@@ -166,7 +166,8 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
     while (end < glyphs.size() && glyphs[end].cluster == glyphs[i].cluster) ++end;
     const auto& first = glyphs[i];
     const bool inside = std::size_t(first.cluster) + first.cluster_length <= str.size();
-    const std::u16string_view cluster = inside ? str.substr(first.cluster, first.cluster_length) : std::u16string_view();
+    const std::u16string_view cluster =
+        inside ? str.substr(first.cluster, first.cluster_length) : std::u16string_view();
     const bool one_each = end - i > 1 && first.cluster_glyphs == first.cluster_length && !HasSurrogate(cluster) &&
                           !Reordered(*face_, cluster, &glyphs[i], end - i, rtl);
     // Glyphs that cannot each stand for one code unit are marked with their
@@ -177,7 +178,8 @@ void PdfFont::RemapRun(std::u16string_view str, const platform::ShapedRun& run, 
       const platform::ShapedGlyph& g = glyphs[k];
       moved = moved || (end - i > 1 && (g.x_offset != 0 || g.y_offset != 0));
       if (IsUsed(g.glyph)) {
-        differs = differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g, one_each);
+        differs =
+            differs || !SameText(used_alphabet_unicode_[static_cast<std::size_t>(slot_[g.glyph])], str, g, one_each);
       } else {
         Record(g.glyph, g.advance == 0 ? 0 : face_->GlyphAdvance(g.glyph), GlyphText(str, g, one_each));
       }
@@ -287,7 +289,8 @@ std::vector<std::uint8_t> PdfFont::GetFontFile(const WarningCallback& warn) {
     // faces need not tell them apart.
     font_data = collection.PackFace(face_index, used_alphabet_);
   } catch (const truetype::TrueTypeError& error) {
-    throw truetype::TrueTypeError(truetype::InFontFile(file, error.what()));
+    throw FontFileError(truetype::InFontFile(file, error.what()), error.table(),
+                        {face_->file_path(), error.table().empty() ? "" : "table '" + error.table() + "'"});
   }
   return font_data;
 }

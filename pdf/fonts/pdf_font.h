@@ -7,13 +7,23 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "pdf/truetype/truetype_error.h"
+#include "platform/error_place.h"
 #include "platform/font_face.h"
 #include "platform/shaping.h"
 #include "report/report_font.h"
 
 namespace kx::pdf {
+
+// A font file the TrueType reader refused, with the file and the damaged table as its place.
+class FontFileError : public truetype::TrueTypeError, public platform::PlacedError {
+ public:
+  FontFileError(const std::string& message, std::string table, platform::ErrorPlace place)
+      : truetype::TrueTypeError(message, std::move(table)), platform::PlacedError(std::move(place)) {}
+};
 
 // The face a document font draws with. Simulated faces are drawn upright and
 // regular: the writer adds bold and italic itself.
@@ -23,7 +33,7 @@ platform::FontRequest FaceRequestFor(const report::ReportFont& font);
 // text map cannot give these glyphs' text (one glyph id already stands for
 // other text in this document), `actual_text` holds what they stand for.
 struct RemapPiece {
-  std::u16string glyphs;  // glyph indices, one code unit each
+  std::u16string glyphs;                      // glyph indices, one code unit each
   std::vector<platform::ShapedGlyph> shaped;  // each glyph's advance and offsets, in the same order
   std::u16string actual_text;
   bool needs_actual_text = false;

@@ -57,7 +57,7 @@ void TableReader::Require(uint64_t offset, uint64_t length, std::string_view wha
 }
 
 void TableReader::Fail(std::string_view what) const {
-  throw TrueTypeError("Table '" + tag_ + "' is damaged: " + std::string(what));
+  throw TrueTypeError("Table '" + tag_ + "' is damaged: " + std::string(what), tag_);
 }
 
 uint16_t TableReader::U16(uint64_t offset, std::string_view what) const {

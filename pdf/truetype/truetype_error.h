@@ -5,12 +5,20 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kx::pdf::truetype {
 
 class TrueTypeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  TrueTypeError(const std::string& message, std::string table)
+      : std::runtime_error(message), table_(std::move(table)) {}
+  // The tag of the table the fault lies in, when the reader knows it.
+  const std::string& table() const { return table_; }
+
+ private:
+  std::string table_;
 };
 
 // "<file>: <message>": the reader sees only bytes, so whoever read them from a

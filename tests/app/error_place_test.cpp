@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/certificate_pdf/names_file.h"
+#include "app/page_list.h"
+#include "app/pdf_export_options.h"
 #include "pdf/signing/signing_error.h"
 #include "pdf/signing/signing_identity.h"
 #include "platform/error_place.h"
@@ -70,6 +72,28 @@ TEST(ErrorPlaceTest, ASigningErrorNamesTheIdentityFile) {
   EXPECT_EQ(place.input, jpeg);
   EXPECT_EQ(place.where, "");
   EXPECT_NE(message.find("is not a PKCS#12 file"), std::string::npos) << message;
+}
+
+TEST(ErrorPlaceTest, APageListErrorNamesTheListAndTheItem) {
+  std::string message;
+  ErrorPlace place = PlaceThrownBy([] { kx::app::CheckPageList("1,,3", 5); }, &message);
+  EXPECT_EQ(place.input, "1,,3");
+  EXPECT_EQ(place.where, "item 2");
+  place = PlaceThrownBy([] { kx::app::CheckPageList("7-9", 5); }, &message);
+  EXPECT_EQ(place.input, "7-9");
+  EXPECT_EQ(place.where, "");
+  EXPECT_NE(message.find("selects no page"), std::string::npos) << message;
+}
+
+TEST(ErrorPlaceTest, APasswordFileErrorNamesTheFile) {
+  kx::test::TempDir dir;
+  kx::app::PdfExportCliOptions options;
+  options.user_password_file = (dir / "no such file").string();
+  kx::pdf::PdfExportSettings settings;
+  std::string message;
+  const ErrorPlace place = PlaceThrownBy([&] { kx::app::ApplyPdfExportOptions(options, settings); }, &message);
+  EXPECT_EQ(place.input, options.user_password_file);
+  EXPECT_NE(message.find("cannot be read"), std::string::npos) << message;
 }
 
 TEST(ErrorPlaceTest, OtherErrorsHaveNoPlace) {

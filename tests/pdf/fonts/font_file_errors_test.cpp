@@ -34,6 +34,7 @@ struct DamagedCase {
   const char* label;
   std::vector<uint8_t> (*bytes)();
   const char* table;  // named by the reader's message
+  const char* place;  // where the error's place says the fault lies
 };
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.label; }
 
@@ -65,12 +66,21 @@ TEST_P(FontFileErrorTest, FailureNamesTheFileBeforeTheReadersMessage) {
 
   auto font = FontOf(path);
   EXPECT_EQ(ErrorOf([&] { font->GetFontFile(); }), path + ": " + message);
+  // The same as a place: the file, and the table when the reader names one.
+  try {
+    font->GetFontFile();
+    ADD_FAILURE() << "no error";
+  } catch (const FontFileError& e) {
+    EXPECT_EQ(e.place().input, path);
+    EXPECT_EQ(e.place().where, GetParam().place);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, FontFileErrorTest,
-    ::testing::Values(DamagedCase{"GsubShorterThanItsHeader", &GsubCutShort, "'GSUB'"},
-                      DamagedCase{"ByteEncodingCmap", [] { return LoadFixture("cmap_format0.ttf"); }, "cmap"}),
+    ::testing::Values(DamagedCase{"GsubShorterThanItsHeader", &GsubCutShort, "'GSUB'", "table 'GSUB'"},
+                      // The cmap reader refuses a format, not damage in a table's bytes.
+                      DamagedCase{"ByteEncodingCmap", [] { return LoadFixture("cmap_format0.ttf"); }, "cmap", ""}),
     [](const auto& test_case) { return std::string(test_case.param.label); });
 
 // The reader's warnings name the file too; the text after it is the reader's.
