@@ -49,7 +49,7 @@ std::uint32_t DocumentSignature::TakeFieldForPage(ObjectSink& sink, std::uint32_
 void DocumentSignature::WriteObjects(ObjectSink& sink, Dictionary& catalog) {
   if (!enabled()) return;
   value_ = sink.Reserve();
-  const std::string contents = "<" + std::string(identity_->MaxSignatureSize() * 2, '0') + ">";
+  const std::string contents = Cat({"<", std::string(identity_->MaxSignatureSize() * 2, '0'), ">"});
   const std::string date = PdfDateWithZone(now_);
   // The value's /Contents is the one string a protected document leaves unencrypted.
   Dictionary value;
