@@ -109,12 +109,9 @@ void DocumentSignature::Fill(std::string& document, std::uint64_t value_offset) 
     throw signing::SigningError(
         "The signature made with '" + identity_->path() + "' is larger than the room kept for it", identity_->path());
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < signature.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(signature[i]);
-    document[contents_at + 1 + 2 * i] = kHex[byte >> 4];
-    document[contents_at + 2 + 2 * i] = kHex[byte & 0x0F];
-  }
+  // "<" and the digits over the placeholder's start; the zeros after them are padding.
+  const std::string token = HexString(signature);
+  document.replace(contents_at, token.size() - 1, token, 0, token.size() - 1);
 }
 
 }  // namespace kx::pdf
