@@ -11,6 +11,8 @@ packages=(
   libicu-dev
   qt6-base-dev libgl-dev
   nlohmann-json3-dev libcli11-dev
+  # Data files of a batch (RFC 4180 CSV) and QR codes on a certificate.
+  libcsv-dev libqrencode-dev
   # Signatures (CMS, keys, PKCS#12) and AES-256 through libcrypto; openssl and
   # NSS's certutil make the tests' throwaway CA and the trust store pdfsig reads.
   libssl-dev openssl libnss3-tools
