@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "certificate/built_in_files.h"
+#include "certificate/template_fill.h"
 #include "report/report_error.h"
 #include "report/report_json.h"
 
@@ -128,6 +129,17 @@ CertificateTemplate LoadCertificateTemplate() {
   const std::string source_name = std::string(kBuiltInFolder) + "/" + kTemplateFile;
   if (!text) throw report::ReportFileError({source_name, ""}, "not built in");
   return LoadCertificateTemplateJson(*text, source_name, kBuiltInFolder);
+}
+
+CertificateTemplate LoadCertificateTemplateFile(const std::string& path) {
+  CertificateTemplate result;
+  result.report = report::LoadReportFile(path);
+  if (!TemplateFiller(*result.report).ShowsName()) {
+    throw report::ReportFileError({path, ""}, std::string("the template shows the recipient's name nowhere: it needs a "
+                                                          "memo named ") +
+                                                  kNameMemo + " or a {{name}} placeholder in a memo or bar code text");
+  }
+  return result;
 }
 
 }  // namespace kx::certificate

@@ -43,4 +43,10 @@ CertificateTemplate LoadCertificateTemplate();
 CertificateTemplate LoadCertificateTemplateJson(std::string_view json, const std::string& source_name,
                                                 const std::string& base_folder);
 
+// A template of the user's own: any report file (docs/report-format.md), read as
+// report-pdf reads it, pictures found beside it. Raises report::ReportFileError when
+// it cannot be read, and when it shows the recipient's name nowhere (neither a memo
+// named NameMemo nor "{{name}}" in a memo or bar code text).
+CertificateTemplate LoadCertificateTemplateFile(const std::string& path);
+
 }  // namespace kx::certificate

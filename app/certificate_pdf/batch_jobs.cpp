@@ -87,15 +87,16 @@ BatchOutcome WriteCaught(const std::function<BatchOutcome(const BatchTask&)>& wr
 
 [[noreturn]] void WorkerMain(int tasks, int results, const std::function<BatchOutcome(const BatchTask&)>& write) {
   for (;;) {
-    std::uint64_t sequence = 0, line = 0;
+    std::uint64_t sequence = 0, line = 0, row = 0;
     std::uint8_t shortened = 0;
     std::string name;
     BatchTask task;
-    if (!Get(tasks, sequence) || !Get(tasks, line) || !GetBytes(tasks, name) || !GetBytes(tasks, task.path) ||
+    if (!Get(tasks, sequence) || !Get(tasks, line) || !Get(tasks, row) || !GetBytes(tasks, name) || !GetBytes(tasks, task.path) ||
         !GetBytes(tasks, task.base_name) || !Get(tasks, shortened)) {
       _exit(0);  // no more work (or no parent): never run the parent's exit handlers
     }
     task.line = static_cast<std::size_t>(line);
+    task.row = static_cast<std::size_t>(row);
     task.write = true;
     task.name = std::u16string(reinterpret_cast<const char16_t*>(name.data()), name.size() / 2);
     task.shortened = shortened != 0;
@@ -162,6 +163,7 @@ bool Send(Worker& w, std::uint64_t sequence, const BatchTask& task) {
   std::string record;
   Put(record, sequence);
   Put<std::uint64_t>(record, task.line);
+  Put<std::uint64_t>(record, task.row);
   PutBytes(record, task.name.data(), task.name.size() * sizeof(char16_t));
   PutBytes(record, task.path.data(), task.path.size());
   PutBytes(record, task.base_name.data(), task.base_name.size());

@@ -29,6 +29,7 @@ int AvailableCores();
 // One line of the names file as planned.
 struct BatchTask {
   std::size_t line = 0;  // from 0
+  std::size_t row = 0;   // the source's row: what the worker fills the certificate with
   bool write = false;    // false: nothing to write (the result is already known)
   std::u16string name;
   std::string path;       // the file planned for it: the output folder and a file name

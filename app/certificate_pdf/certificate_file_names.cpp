@@ -1,5 +1,6 @@
 #include "app/certificate_pdf/certificate_file_names.h"
 
+#include "certificate/placeholders.h"
 #include "platform/text_conversion.h"
 
 namespace kx::app {
@@ -32,23 +33,50 @@ std::string CutUtf8(const std::string& text, size_t max_bytes) {
   return text.substr(0, end);
 }
 
-}  // namespace
-
-CertificateFileName MakeCertificateFileName(std::u16string_view name) {
+// The text with what a file name cannot hold replaced, cut to fit; `shortened` says whether it was cut.
+std::string SafeText(std::u16string_view text, bool* shortened) {
   std::u16string safe;
-  safe.reserve(name.size());
-  for (const char16_t c : name) {
+  safe.reserve(text.size());
+  for (const char16_t c : text) {
     if (IsDirectionMark(c)) continue;
     safe.push_back(IsUnsafe(c) ? u'_' : c);
   }
   const std::string utf8 = platform::Utf16ToUtf8(safe);
-  CertificateFileName result;
   std::string kept = CutUtf8(utf8, kMaxNameBytesInFileName);
-  result.shortened = kept.size() < utf8.size();
+  *shortened = kept.size() < utf8.size();
   // A name cut inside a surrogate pair would have become U+FFFD already; trailing blanks
   // left by the cut look like a mistake in a file list.
-  while (result.shortened && !kept.empty() && kept.back() == ' ') kept.pop_back();
-  result.file_name = kPrefix + kept + kExtension;
+  while (*shortened && !kept.empty() && kept.back() == ' ') kept.pop_back();
+  return kept;
+}
+
+bool EndsWithPdf(std::u16string_view text) {
+  if (text.size() < 4) return false;
+  const std::u16string_view end = text.substr(text.size() - 4);
+  return end[0] == u'.' && (end[1] | 0x20) == u'p' && (end[2] | 0x20) == u'd' && (end[3] | 0x20) == u'f';
+}
+
+}  // namespace
+
+CertificateFileName MakeCertificateFileName(std::u16string_view name) {
+  CertificateFileName result;
+  result.file_name = kPrefix + SafeText(name, &result.shortened) + kExtension;
+  return result;
+}
+
+CertificateFileName MakePatternFileName(std::u16string_view pattern,
+                                        const std::function<const std::u16string*(std::string_view)>& value) {
+  std::u16string filled = certificate::FillPlaceholders(pattern, value);
+  if (EndsWithPdf(filled)) filled.resize(filled.size() - 4);
+  CertificateFileName result;
+  std::string stem = SafeText(filled, &result.shortened);
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  size_t first = stem.find_first_not_of(' ');
+  stem.erase(0, first == std::string::npos ? stem.size() : first);
+  if (stem.empty()) return result;
+  // A name that starts with a dot is hidden from the file lists people look at.
+  if (stem.front() == '.') stem.front() = '_';
+  result.file_name = stem + kExtension;
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // File names of certificates written in batch: "Kestrolux Certificate - <NAME>.pdf".
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ struct CertificateFileName {
 // (/ \ : * ? " < > |, control characters) become '_'; invisible direction marks are
 // dropped; a name cut to fit ends on a whole character.
 CertificateFileName MakeCertificateFileName(std::u16string_view name);
+
+// A --file-name pattern filled for one certificate: "{{name}} - {{course}}.pdf". The
+// placeholders take `value` (nullptr: left as written, the caller has refused unknown
+// ones); the result is made safe as above, cut to fit, never starts with a dot, and
+// ends in ".pdf" (added when the pattern lacks it). An empty file_name means the
+// pattern gave nothing but ".pdf".
+CertificateFileName MakePatternFileName(std::u16string_view pattern,
+                                        const std::function<const std::u16string*(std::string_view)>& value);
 
 // "NAME (n).pdf" for n from 2; the name itself for n 1.
 std::string NumberedFileName(const std::string& file_name, int number);

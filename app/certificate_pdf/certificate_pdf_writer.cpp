@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "app/page_list.h"
-#include "certificate/certificate_fill.h"
+#include "certificate/certificate_dates.h"
+#include "certificate/placeholders.h"
+#include "platform/case_mapping.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
 #include "platform/text_conversion.h"
@@ -26,12 +28,23 @@ class DiscardBuffer final : public std::streambuf {
   std::streamsize xsputn(const char_type*, std::streamsize n) override { return n; }
 };
 
+// The document information fields, which may hold placeholders too.
+struct InfoField {
+  const char* option;
+  std::u16string pdf::PdfExportSettings::*text;
+};
+constexpr InfoField kInfoFields[] = {
+    {"--title", &pdf::PdfExportSettings::title},       {"--author", &pdf::PdfExportSettings::author},
+    {"--subject", &pdf::PdfExportSettings::subject},   {"--keywords", &pdf::PdfExportSettings::keywords},
+    {"--creator", &pdf::PdfExportSettings::creator},   {"--producer", &pdf::PdfExportSettings::producer},
+};
+
 }  // namespace
 
 CertificatePdfWriter::CertificatePdfWriter() : CertificatePdfWriter(certificate::LoadCertificateTemplate()) {}
 
 CertificatePdfWriter::CertificatePdfWriter(certificate::CertificateTemplate loaded)
-    : template_(std::move(loaded)), settings_(DialogStartSettings(*template_.report)) {}
+    : template_(std::move(loaded)), filler_(*template_.report), settings_(DialogStartSettings(*template_.report)) {}
 
 CertificatePdfWriter::~CertificatePdfWriter() = default;
 
@@ -43,46 +56,86 @@ pdf::PdfExportSettings CertificatePdfWriter::DialogStartSettings(const report::R
   return settings;
 }
 
+certificate::CertificateFields CertificatePdfWriter::FieldsOf(std::u16string_view recipient_name,
+                                                             const certificate::CalendarDate& today,
+                                                             const certificate::MonthNames& months) {
+  certificate::CertificateFields fields;
+  fields.name = platform::ToUpperLocale(recipient_name);
+  fields.date = platform::Utf8ToUtf16(certificate::FormatGrantDate(today, months));
+  return fields;
+}
+
+std::vector<certificate::PlaceholderUse> CertificatePdfWriter::PlaceholderUses() const {
+  std::vector<certificate::PlaceholderUse> uses = filler_.uses();
+  for (const InfoField& field : kInfoFields) {
+    for (const certificate::Placeholder& p : certificate::FindPlaceholders(settings_.*field.text)) {
+      uses.push_back({p.name, std::string("the document information of ") + field.option});
+    }
+  }
+  return uses;
+}
+
 void CertificatePdfWriter::CheckPages(const certificate::CalendarDate& today,
                                       const certificate::MonthNames& months) {
+  CheckPages(FieldsOf(u"A", today, months));
+}
+
+void CertificatePdfWriter::CheckPages(const certificate::CertificateFields& fields) {
   report::Report& report = *template_.report;
-  certificate::FillCertificate(report, u"A", today, months);
+  filler_.Fill(fields);
   if (!report.PrepareReport()) throw std::runtime_error(std::string(report::kErrorListHeader) + " " + report.error_text);
   CheckPageList(page_numbers_, static_cast<int>(report.prepared_pages().size()));
 }
 
 std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                                         const certificate::MonthNames& months, const std::string& path) {
-  return Export(recipient_name, today, months, path, nullptr, nullptr, nullptr);
+  return Export(FieldsOf(recipient_name, today, months), path, nullptr, nullptr, nullptr);
+}
+
+std::string CertificatePdfWriter::Write(const certificate::CertificateFields& fields, const std::string& path) {
+  return Export(fields, path, nullptr, nullptr, nullptr);
+}
+
+std::string CertificatePdfWriter::Write(const certificate::CertificateFields& fields,
+                                        const pdf::NewFileNames& new_file, std::string* written) {
+  return Export(fields, {}, &new_file, written, nullptr);
 }
 
 std::string CertificatePdfWriter::Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                                         const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
                                         std::string* written) {
-  return Export(recipient_name, today, months, {}, &new_file, written, nullptr);
+  return Export(FieldsOf(recipient_name, today, months), {}, &new_file, written, nullptr);
 }
 
 std::string CertificatePdfWriter::WarmPictureCache(const certificate::CalendarDate& today,
                                                    const certificate::MonthNames& months) {
+  return WarmPictureCache(FieldsOf(u"A", today, months));
+}
+
+std::string CertificatePdfWriter::WarmPictureCache(const certificate::CertificateFields& fields) {
   // The document's bytes are not wanted.
   DiscardBuffer discard;
   std::ostream nowhere(&discard);
-  return Export(u"A", today, months, {}, nullptr, nullptr, &nowhere);
+  return Export(fields, {}, nullptr, nullptr, &nowhere);
 }
 
-std::string CertificatePdfWriter::Export(std::u16string_view recipient_name, const certificate::CalendarDate& today,
-                                         const certificate::MonthNames& months, const std::string& path,
+std::string CertificatePdfWriter::Export(const certificate::CertificateFields& fields, const std::string& path,
                                          const pdf::NewFileNames* new_file, std::string* written,
                                          std::ostream* stream) {
   report::Report& report = *template_.report;
   try {
-    certificate::FillCertificate(report, recipient_name, today, months);
+    filler_.Fill(fields);
     if (!report.PrepareReport()) return std::string(report::kErrorListHeader) + " " + report.error_text;
     CheckPageList(page_numbers_, static_cast<int>(report.prepared_pages().size()));
 
     pdf::PdfExport exporter;
     certificate::ApplyStoredSettings(exporter);
     exporter.settings() = settings_;
+    const auto value = [&fields](std::string_view name) { return fields.Find(name); };
+    for (const InfoField& field : kInfoFields) {
+      std::u16string& text = exporter.settings().*field.text;
+      text = certificate::FillPlaceholders(text, value);
+    }
     exporter.painter = &painter_;
     exporter.images().set_picture_cache(&picture_cache_);
     if (new_guid_text) exporter.new_guid_text = new_guid_text;

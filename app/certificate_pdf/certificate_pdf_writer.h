@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_template.h"
 #include "certificate/month_names.h"
+#include "certificate/template_fill.h"
 #include "pdf/encoded_picture_cache.h"
 #include "pdf/part_files.h"
 #include "pdf/pdf_export_settings.h"
@@ -48,16 +50,35 @@ class CertificatePdfWriter {
   // empty string on success, else the error message.
   std::string Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                     const certificate::MonthNames& months, const std::string& path);
+  // The same with every placeholder's value given: the template's texts and the
+  // document information fields are filled with them.
+  std::string Write(const certificate::CertificateFields& fields, const std::string& path);
+  std::string Write(const certificate::CertificateFields& fields, const pdf::NewFileNames& new_file,
+                    std::string* written);
+
+  // The placeholders of the template and of the document information fields, with
+  // where each stands: the caller checks them against what it can fill.
+  std::vector<certificate::PlaceholderUse> PlaceholderUses() const;
+
+  // The fields of a certificate for the name and date alone: the name upper-cased
+  // for the user's locale, the date as the grant line writes it.
+  static certificate::CertificateFields FieldsOf(std::u16string_view recipient_name,
+                                                 const certificate::CalendarDate& today,
+                                                 const certificate::MonthNames& months);
   // The same as a new file in a folder, named only once complete (see pdf/part_files.h);
   // on success `written` holds the path it took.
   std::string Write(std::u16string_view recipient_name, const certificate::CalendarDate& today,
                     const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
                     std::string* written);
 
+  // Raises PageListError as CheckPages above, filling with `fields`.
+  void CheckPages(const certificate::CertificateFields& fields);
+
   // Writes one certificate nowhere, so that the page bitmap every certificate shares is
   // painted and encoded now: worker processes forked afterwards inherit it. Returns
   // what Write returns; a failure here is one the certificates meet again.
   std::string WarmPictureCache(const certificate::CalendarDate& today, const certificate::MonthNames& months);
+  std::string WarmPictureCache(const certificate::CertificateFields& fields);
 
   // The page bitmap's JPEG, kept for every certificate this writer writes: the
   // names and dates are text, the picture is the same for all.
@@ -70,11 +91,11 @@ class CertificatePdfWriter {
 
  private:
   certificate::CertificateTemplate template_;
+  certificate::TemplateFiller filler_;
   report::raster::RasterViewPainter painter_;
   pdf::EncodedPictureCache picture_cache_;
   // To a stream when one is given, else as a new file, else to `path` ("-": standard output).
-  std::string Export(std::u16string_view recipient_name, const certificate::CalendarDate& today,
-                     const certificate::MonthNames& months, const std::string& path,
+  std::string Export(const certificate::CertificateFields& fields, const std::string& path,
                      const pdf::NewFileNames* new_file, std::string* written, std::ostream* stream);
 
   pdf::PdfExportSettings settings_;

@@ -2,6 +2,7 @@
 //
 //   kestrolux-certificate-pdf "TOKEN NAME" [-o OUT.pdf] [export options]
 //   kestrolux-certificate-pdf TOKEN --names FILE --output-dir DIR [export options]
+//   kestrolux-certificate-pdf TOKEN --data FILE.csv --template FILE.json --output-dir DIR [--file-name PATTERN]
 //
 // Exit status: 0 written, 1 failed (message on standard error), 2 usage error.
 
@@ -24,9 +25,9 @@
 #include "app/certificate_pdf/batch_interruption.h"
 #include "app/certificate_pdf/batch_jobs.h"
 #include "app/certificate_pdf/batch_log.h"
+#include "app/certificate_pdf/batch_source.h"
 #include "app/certificate_pdf/certificate_file_names.h"
 #include "app/certificate_pdf/certificate_pdf_writer.h"
-#include "app/certificate_pdf/names_file.h"
 #include "app/command_line_run.h"
 #include "app/launch/launch_argument.h"
 #include "app/launch/launch_token.h"
@@ -34,6 +35,7 @@
 #include "app/version/program_version.h"
 #include "certificate/calendar_date.h"
 #include "certificate/certificate_dates.h"
+#include "certificate/certificate_template.h"
 #include "certificate/month_names.h"
 #include "platform/message_text.h"
 #include "pdf/image_export.h"
@@ -58,6 +60,9 @@ struct Options {
   std::string launch_argument;
   std::string output;
   std::string names_file;
+  std::string data_file;
+  std::string template_file;
+  std::optional<std::string> file_name_pattern;
   std::string output_dir;
   bool overwrite = false;
   bool skip_existing = false;
@@ -73,19 +78,28 @@ void ApplyUserOptions(const Options& options, kx::app::CertificatePdfWriter& wri
   writer.page_numbers() = options.pdf.pages;
 }
 
+// The user's template when one is given, read once the launch argument is accepted.
+kx::certificate::CertificateTemplate ChosenTemplate(const Options& options, kx::certificate::CertificateTemplate built_in) {
+  if (options.template_file.empty()) return built_in;
+  return kx::certificate::LoadCertificateTemplateFile(options.template_file);
+}
+
 int WriteOne(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const auto check = kx::app::CheckLaunchArguments({Utf8ToUtf16(options.launch_argument)}, kx::app::LaunchToken());
   if (!check.accepted) {
     std::cerr << kWrongTokenMessage << "\n";
     return kExitFailed;
   }
-  kx::app::CertificatePdfWriter writer(std::move(loaded));
+  kx::app::CertificatePdfWriter writer(ChosenTemplate(options, std::move(loaded)));
   ApplyUserOptions(options, writer);
+  kx::app::CheckPlaceholders(writer.PlaceholderUses(), nullptr);
   const kx::certificate::LocalDateTime now = kx::certificate::LocalNow();
   const kx::certificate::MonthNames months = kx::certificate::SystemMonthNames();
-  writer.CheckPages(now.date, months);
+  const kx::certificate::CertificateFields fields =
+      kx::app::CertificatePdfWriter::FieldsOf(check.recipient_name, now.date, months);
+  writer.CheckPages(fields);
   const std::string path = options.output.empty() ? kx::certificate::DefaultPdfFileName(now) : options.output;
-  const std::string error = writer.Write(check.recipient_name, now.date, months, path);
+  const std::string error = writer.Write(fields, path);
   if (!error.empty()) {
     std::cerr << "Error: " << error << "\n";
     return kExitFailed;
@@ -116,10 +130,9 @@ class ProgressBar {
   bool shown_;
 };
 
-bool HoldsNames(const std::vector<std::string>& lines) {
-  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-    return !kx::app::CleanRecipientName(Utf8ToUtf16(line)).empty();
-  });
+bool HoldsNames(const kx::app::BatchSource& source) {
+  return std::any_of(source.rows.begin(), source.rows.end(),
+                     [](const kx::app::BatchRow& row) { return !row.name.empty(); });
 }
 
 // Far more than any folder of certificates holds under one name; past it something
@@ -133,8 +146,9 @@ struct BatchCounts {
 
 void PrintSummary(const BatchCounts& counts, const Options& options) {
   std::cout << counts.written << " certificate" << (counts.written == 1 ? "" : "s") << " written to "
-            << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << counts.empty << " empty line"
-            << (counts.empty == 1 ? "" : "s") << " skipped, ";
+            << EscapeControls(fs::absolute(options.output_dir).string()) << ", " << counts.empty
+            << (options.data_file.empty() ? " empty line" : " row") << (counts.empty == 1 ? "" : "s")
+            << (options.data_file.empty() ? "" : " without a name") << " skipped, ";
   if (options.skip_existing) std::cout << counts.existing << " already there and left alone, ";
   std::cout << counts.failed << " failed";
   if (counts.renamed > 0) {
@@ -155,7 +169,7 @@ std::string SignalName(int signal_number) {
 int WriteBatch(const Options& options, kx::certificate::CertificateTemplate loaded) {
   const std::u16string token = kx::app::LaunchToken();
   if (Utf8ToUtf16(options.launch_argument) != token) {
-    std::cerr << "Error: the launch token was not accepted (with --names, give the token alone as the first "
+    std::cerr << "Error: the launch token was not accepted (with --names or --data, give the token alone as the first "
                  "argument).\n";
     return kExitFailed;
   }
@@ -174,23 +188,40 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
               << "' " << why << ".\n";
     return kExitFailed;
   }
-  const std::vector<std::string> lines = kx::app::ReadNamesFile(options.names_file);
-  std::optional<kx::app::BatchLog> file_log;
-  if (!options.log_file.empty()) file_log.emplace(options.log_file);
-
-  kx::app::CertificatePdfWriter writer(std::move(loaded));
+  const kx::app::BatchSource source = options.data_file.empty() ? kx::app::ReadNamesSource(options.names_file)
+                                                                 : kx::app::ReadDataSource(options.data_file);
+  kx::app::CertificatePdfWriter writer(ChosenTemplate(options, std::move(loaded)));
   ApplyUserOptions(options, writer);
   const kx::certificate::CalendarDate today = kx::certificate::Today();
   const kx::certificate::MonthNames months = kx::certificate::SystemMonthNames();
-  writer.CheckPages(today, months);
-  writer.WarmPictureCache(today, months);  // before RunBatchJobs forks: the workers share the picture
+  const std::u16string today_text = Utf8ToUtf16(kx::certificate::FormatGrantDate(today, months));
+  std::vector<kx::certificate::PlaceholderUse> uses = writer.PlaceholderUses();
+  std::optional<std::u16string> pattern;
+  if (options.file_name_pattern) {
+    pattern = Utf8ToUtf16(*options.file_name_pattern);
+    for (auto& use : kx::app::PatternPlaceholders(*pattern)) uses.push_back(std::move(use));
+  }
+  kx::app::CheckPlaceholders(uses, &source);
+  const std::vector<kx::app::PlannedFile> planned_files = kx::app::PlanFileNames(source, pattern, today_text);
+  std::optional<kx::app::BatchLog> file_log;
+  if (!options.log_file.empty()) file_log.emplace(options.log_file);
+
+  // Pages are checked, and the picture every certificate shares is made, with a row
+  // that has a name: its values are what the certificates hold.
+  const auto first = std::find_if(source.rows.begin(), source.rows.end(),
+                                  [](const kx::app::BatchRow& row) { return !row.name.empty(); });
+  kx::certificate::CertificateFields sample = kx::app::CertificatePdfWriter::FieldsOf(u"A", today, months);
+  if (first != source.rows.end()) sample = kx::app::FieldsOfRow(source, *first, today_text);
+  writer.CheckPages(sample);
+  writer.WarmPictureCache(sample);  // before RunBatchJobs forks: the workers share the picture
   // Worker processes keep the cores busy with whole certificates: a second encode thread
   // in each would only compete with them.
   if (options.jobs > 1) kx::pdf::SetEncodeOnSecondThreadByDefault(false);
-  kx::app::UniqueFileNames file_names;
   const kx::app::Shard shard = options.shard;
+  // A names file is shared out by line, a data file by row: its rows may span lines.
+  auto shard_number = [&](size_t r) { return source.is_data ? r + 1 : source.rows[r].line; };
   size_t total = 0;
-  for (size_t i = 0; i < lines.size(); ++i) total += shard.Takes(i + 1) ? 1 : 0;
+  for (size_t r = 0; r < source.rows.size(); ++r) total += shard.Takes(shard_number(r)) ? 1 : 0;
 
   // What a run killed outright left behind: part files whose writer is gone.
   if (const size_t removed = kx::pdf::RemoveAbandonedPartFiles(options.output_dir); removed > 0) {
@@ -200,27 +231,23 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
   kx::app::BatchInterruption interruption;
   ProgressBar bar(total, isatty(STDERR_FILENO) == 1);
 
-  // Every line takes its file name in the file's order, in every shard: the names are
+  // Every row took its file name in the file's order, in every shard: the names are
   // those of one run over the whole file. A certificate gets its name only when it is
   // complete, and never one a file already has unless told to overwrite (see part_files.h).
-  size_t next_line = 0;
+  size_t next_row = 0;
   auto next = [&]() -> std::optional<kx::app::BatchTask> {
-    while (next_line < lines.size() && interruption.signal() == 0) {
-      const size_t i = next_line++;
-      const bool ours = shard.Takes(i + 1);
-      const std::u16string name = kx::app::CleanRecipientName(Utf8ToUtf16(lines[i]));
+    while (next_row < source.rows.size() && interruption.signal() == 0) {
+      const size_t r = next_row++;
+      if (!shard.Takes(shard_number(r))) continue;
+      const kx::app::BatchRow& row = source.rows[r];
       kx::app::BatchTask task;
-      task.line = i;
-      if (name.empty()) {
-        if (ours) return task;
-        continue;
-      }
-      const auto file = kx::app::MakeCertificateFileName(name);
-      const std::string planned = file_names.Take(file.file_name);
-      if (!ours) continue;
-      task.name = name;
-      task.path = (fs::path(options.output_dir) / planned).string();
-      task.base_name = file.file_name;
+      task.line = row.line - 1;
+      task.row = r;
+      if (row.name.empty()) return task;
+      const kx::app::PlannedFile& file = planned_files[r];
+      task.name = row.name;
+      task.path = (fs::path(options.output_dir) / file.file_name).string();
+      task.base_name = file.base_name;
       task.shortened = file.shortened;
       struct stat there {};
       task.existing = options.skip_existing && lstat(task.path.c_str(), &there) == 0;
@@ -240,7 +267,7 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
       return kx::app::NumberedFileName(task.base_name, attempt + 1);
     };
     kx::app::BatchOutcome outcome;
-    outcome.error = writer.Write(task.name, today, months, names, &outcome.path);
+    outcome.error = writer.Write(kx::app::FieldsOfRow(source, source.rows[task.row], today_text), names, &outcome.path);
     if (!outcome.error.empty()) outcome.path = task.path;
     return outcome;
   };
@@ -255,7 +282,7 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
     std::string result, state, file = task.path;
     bool failure = false;
     if (task.name.empty()) {
-      result = where + "empty, skipped";
+      result = where + (options.data_file.empty() ? "empty, skipped" : "no name, skipped");
       state = "empty";
       ++counts.empty;
     } else if (task.existing) {
@@ -300,9 +327,8 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
     interruption.EndBySignal();
   }
   // A shard may hold none of the names; the file as a whole must hold some.
-  if (counts.written == 0 && counts.failed == 0 && counts.existing == 0 && !HoldsNames(lines)) {
-    std::cerr << "Error: the names file '" << EscapeControls(kx::platform::CutForMessage(options.names_file))
-              << "' holds no names.\n";
+  if (counts.written == 0 && counts.failed == 0 && counts.existing == 0 && !HoldsNames(source)) {
+    std::cerr << "Error: " << source.Named() << " holds no names.\n";
     return kExitFailed;
   }
   return counts.failed == 0 && !log_failed ? 0 : kExitFailed;
@@ -324,7 +350,13 @@ int main(int argc, char** argv) {
       "      into the existing folder DIR; empty lines are skipped. A file already there is never\n"
       "      replaced unless --overwrite is given: the certificate takes the next free \" (2)\", \" (3)\" name.\n"
       "      A certificate appears in DIR only once complete. After an interruption, run again with\n"
-      "      --skip-existing to write only the certificates still missing.\n\n"
+      "      --skip-existing to write only the certificates still missing.\n"
+      "  kestrolux-certificate-pdf TOKEN --data FILE.csv [--template FILE.json] [--file-name PATTERN]\n"
+      "                            --output-dir DIR [export options]\n"
+      "      one certificate per row of the CSV file, whose columns fill the template's {{column}}\n"
+      "      placeholders; every option of --names works the same. Unknown placeholders, rows with the wrong\n"
+      "      number of fields and file names two rows share are errors, named by line, before anything\n"
+      "      is written.\n\n"
       "The export starts from the settings the save command uses (embedded fonts, document information,\n"
       "viewer preferences); the options below change them. The month name of the date line follows the\n"
       "regional settings (LANG, LC_TIME).\n\n"
@@ -336,7 +368,7 @@ int main(int argc, char** argv) {
   });
   Options options;
   app.add_option("LAUNCH_ARGUMENT", options.launch_argument,
-                 "\"TOKEN NAME\" as one argument (TOKEN alone with --names)")
+                 "\"TOKEN NAME\" as one argument (TOKEN alone with --names or --data)")
       ->required();
   auto* output = app.add_option("-o,--output", options.output,
                                 "PDF file to write, - for standard output (default: \"Kestrolux Certificate - mm.dd.yyyy hh.mm.ss.pdf\" "
@@ -344,39 +376,60 @@ int main(int argc, char** argv) {
   auto* names = app.add_option("--names", options.names_file,
                                "File with one recipient name per line: UTF-8 (or UTF-16 with a byte-order mark); "
                                "CR, LF and CR LF end a line");
-  auto* output_dir = app.add_option("--output-dir", options.output_dir, "Existing folder for the --names certificates");
+  auto* data = app.add_option("--data", options.data_file,
+                              "CSV file (RFC 4180, UTF-8) with a header line naming the columns, one of them \"name\", "
+                              "and one certificate per row; fields in double quotes may hold commas, quotes (written "
+                              "twice) and line breaks")
+                   ->type_name("FILE.csv")
+                   ->excludes(names);
+  app.add_option("--template", options.template_file,
+                 "Report file (JSON, as report-pdf reads it) to use instead of the built-in certificate: the name "
+                 "goes into the memo NameMemo, \"Granted: \" and the date into DateMemo; {{name}}, {{date}} and, "
+                 "with --data, {{column}} are filled in memo texts, bar code texts, links and the document "
+                 "information; pictures are found beside the file")
+      ->type_name("FILE.json");
+  auto* file_name = app.add_option("--file-name", options.file_name_pattern,
+                                   "With --names or --data: the certificates' file names, with placeholders, such as "
+                                   "\"{{name}} - {{course}}.pdf\" (default: \"Kestrolux Certificate - {{name}}.pdf\"). "
+                                   "Two rows of a data file that get one name are an error naming both lines, "
+                                   "unless the pattern has no placeholder: then, as for a names file, the second "
+                                   "takes \" (2)\"")
+                        ->type_name("PATTERN")
+                        ->check([](const std::string& text) {
+                          return text.find_first_of(std::string("/\0", 2)) == std::string::npos
+                                     ? std::string()
+                                     : std::string("a file name, not a path: it cannot hold '/'");
+                        });
+  auto* output_dir = app.add_option("--output-dir", options.output_dir,
+                                    "Existing folder for the certificates of --names or --data");
   auto* jobs = app.add_option("--jobs", options.jobs,
-                               "With --names: certificates written at the same time, one process each "
+                               "With --names or --data: certificates written at the same time, one process each "
                                "(default: the number of cores, here " + std::to_string(options.jobs) + ")")
                    ->check(CLI::Range(1, 256));
   std::string shard_text;
   auto* shard = app.add_option("--shard", shard_text,
-                               "With --names: write only the names whose line number (from 1) modulo N is K; "
-                               "the file names are those of the whole file, so shards never collide")
+                               "With --names: write only the names whose line number (from 1) modulo N is K; with "
+                               "--data the same by row number; the file names are those of the whole file, so "
+                               "shards never collide")
                     ->type_name("K/N")
                     ->check([](const std::string& text) {
                       std::string error;
                       return kx::app::ParseShard(text, &error) ? std::string() : error;
                     });
-  jobs->needs(names);
-  shard->needs(names);
-  names->needs(output_dir);
-  output_dir->needs(names);
   output->excludes(names);
+  output->excludes(data);
   auto* overwrite = app.add_flag("--overwrite", options.overwrite,
-                                 "With --names: replace certificates already in DIR (a link there is replaced "
-                                 "itself, never followed; default: a numbered name such as \"... (2).pdf\")")
-                        ->needs(names);
-  app.add_flag("--skip-existing", options.skip_existing,
-               "With --names: leave a name whose certificate is already in DIR alone, so that a run again after "
-               "an interruption writes only what is missing")
-      ->needs(names)
-      ->excludes(overwrite);
-  app.add_option("--log", options.log_file,
-                 "With --names: write what became of every line to FILE, one JSON object a line (line, name, "
-                 "file, status: written, existing, empty or failed, reason)")
-      ->type_name("FILE")
-      ->needs(names);
+                                 "With --names or --data: replace certificates already in DIR (a link there is "
+                                 "replaced itself, never followed; default: a numbered name such as \"... (2).pdf\")");
+  auto* skip_existing =
+      app.add_flag("--skip-existing", options.skip_existing,
+                   "With --names or --data: leave a certificate already in DIR alone, so that a run again after an "
+                   "interruption writes only what is missing")
+          ->excludes(overwrite);
+  auto* log = app.add_option("--log", options.log_file,
+                             "With --names or --data: write what became of every row to FILE, one JSON object a "
+                             "line (line, name, file, status: written, existing, empty or failed, reason)")
+                  ->type_name("FILE");
   // Loaded once: its settings are the defaults the help shows, and it is what is written.
   kx::certificate::CertificateTemplate loaded;
   try {
@@ -388,9 +441,17 @@ int main(int argc, char** argv) {
   kx::app::AddPdfExportOptions(app, options.pdf, kx::app::CertificatePdfWriter::DialogStartSettings(*loaded.report));
   // A viewer window for every name of a batch is never what is meant.
   app.get_option("--open")->excludes(names);
+  app.get_option("--open")->excludes(data);
 
   return kx::app::ParseAndRun(app, argc, argv, [&] {
+    const bool batch = names->count() > 0 || data->count() > 0;
+    for (const CLI::Option* option : {output_dir, jobs, shard, overwrite, skip_existing, log, file_name}) {
+      if (option->count() > 0 && !batch) throw kx::app::UsageError(option->get_name() + " requires --names or --data");
+    }
+    if (batch && output_dir->count() == 0) {
+      throw kx::app::UsageError(std::string(names->count() > 0 ? "--names" : "--data") + " requires --output-dir");
+    }
     if (!shard_text.empty()) options.shard = *kx::app::ParseShard(shard_text, nullptr);
-    return options.names_file.empty() ? WriteOne(options, std::move(loaded)) : WriteBatch(options, std::move(loaded));
+    return batch ? WriteBatch(options, std::move(loaded)) : WriteOne(options, std::move(loaded));
   });
 }
