@@ -33,8 +33,11 @@ void ShowEngineError(QWidget* owner, const std::string& caption, const std::stri
 
 }  // namespace
 
-CertificateCommands::CertificateCommands(QWidget* owner)
-    : owner_(owner), template_(LoadCertificateTemplate()), painter_(MakeCertificatePainter()) {
+CertificateCommands::CertificateCommands(QWidget* owner, std::optional<CertificateTemplate> own_template)
+    : owner_(owner),
+      template_(own_template ? std::move(*own_template) : LoadCertificateTemplate()),
+      filler_(std::make_unique<TemplateFiller>(*template_.report)),
+      painter_(MakeCertificatePainter()) {
   ApplyStoredSettings(pdf_export1_);
   pdf_export1_.painter = painter_.get();
   pdf_export1_.warn = [owner](const std::string& caption, const std::string& text) {
@@ -52,9 +55,13 @@ bool CertificateCommands::PrepareCertificate() {
   return false;
 }
 
-void CertificateCommands::PrintCertificate(std::u16string_view recipient_name) {
+void CertificateCommands::Fill(std::u16string_view recipient_name) {
   // The month names are the command line's, so that both programs print the same line.
-  FillCertificate(report1(), recipient_name, Today(), SystemMonthNames());
+  filler_->Fill(CertificateFieldsOf(recipient_name, Today(), SystemMonthNames()));
+}
+
+void CertificateCommands::PrintCertificate(std::u16string_view recipient_name) {
+  Fill(recipient_name);
   if (!PrepareCertificate()) return;
   show_report(report1());
 }
@@ -89,7 +96,7 @@ bool CertificateCommands::PrepareSigning() {
 }
 
 void CertificateCommands::SaveCertificateAsPdf(std::u16string_view recipient_name) {
-  FillCertificate(report1(), recipient_name, Today(), SystemMonthNames());
+  Fill(recipient_name);
   if (!PrepareCertificate()) return;
   if (!PrepareSigning()) return;
   pdf_export1_.filter().file_name = DefaultPdfFileName(LocalNow());

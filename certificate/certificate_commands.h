@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "certificate/certificate_template.h"
+#include "certificate/template_fill.h"
 #include "pdf/pdf_export.h"
 #include "report/render/qt_view_painter.h"
 #include "report/report.h"
@@ -30,8 +31,8 @@ struct SigningSettings {
 class CertificateCommands {
  public:
   // owner: the window that owns the dialogs and message boxes (may be null). Needs a
-  // QApplication.
-  explicit CertificateCommands(QWidget* owner);
+  // QApplication. `own_template` replaces the built-in certificate.
+  explicit CertificateCommands(QWidget* owner, std::optional<CertificateTemplate> own_template = std::nullopt);
   ~CertificateCommands();
   CertificateCommands(const CertificateCommands&) = delete;
   CertificateCommands& operator=(const CertificateCommands&) = delete;
@@ -60,8 +61,12 @@ class CertificateCommands {
   // Loads the identity into PDFExport1's settings; false (after a message box) when it cannot sign.
   bool PrepareSigning();
 
+  // Fills Report1 with the name and today's date.
+  void Fill(std::u16string_view recipient_name);
+
   QWidget* owner_;
   CertificateTemplate template_;
+  std::unique_ptr<TemplateFiller> filler_;
   std::unique_ptr<report::render::QtViewPainter> painter_;
   pdf::PdfExport pdf_export1_;
 };

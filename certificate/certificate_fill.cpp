@@ -24,4 +24,12 @@ void FillCertificate(report::Report& report, std::u16string_view recipient_name,
   Memo(report, kDateMemo).text = platform::Utf8ToUtf16(GrantLine(today, months));
 }
 
+CertificateFields CertificateFieldsOf(std::u16string_view recipient_name, const CalendarDate& today,
+                                      const MonthNames& months) {
+  CertificateFields fields;
+  fields.name = platform::ToUpperLocale(recipient_name);
+  fields.date = platform::Utf8ToUtf16(FormatGrantDate(today, months));
+  return fields;
+}
+
 }  // namespace kx::certificate

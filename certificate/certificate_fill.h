@@ -5,6 +5,7 @@
 
 #include "certificate/calendar_date.h"
 #include "certificate/month_names.h"
+#include "certificate/template_fill.h"
 #include "report/report.h"
 
 namespace kx::certificate {
@@ -14,5 +15,10 @@ namespace kx::certificate {
 // when the template lacks either field.
 void FillCertificate(report::Report& report, std::u16string_view recipient_name, const CalendarDate& today,
                      const MonthNames& months);
+
+// The fields of a certificate for the name and date alone: the name upper-cased for
+// the user's locale, the date as the grant line writes it after "Granted: ".
+CertificateFields CertificateFieldsOf(std::u16string_view recipient_name, const CalendarDate& today,
+                                      const MonthNames& months);
 
 }  // namespace kx::certificate

@@ -9,8 +9,11 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "app/certificate_gui/security_settings.h"
+#include "app/certificate_gui/template_setting.h"
 #include "app/launch/launch_argument.h"
 #include "certificate/certificate_commands.h"
 #include "certificate/message_box.h"
@@ -42,7 +45,18 @@ MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16str
   setFixedSize(kClientWidth, kClientHeight);
   CreateControls();
   report::render::LetEnterPressFocusedButtons(this);
-  commands_ = std::make_unique<certificate::CertificateCommands>(this);
+  // A template the settings name but that cannot be used stops both commands: the
+  // built-in certificate in its place would be issued in the organisation's name.
+  std::optional<certificate::CertificateTemplate> own_template;
+  std::string template_problem;
+  if (const std::optional<std::string> path = ReadTemplateSetting()) {
+    try {
+      own_template = LoadTemplateSetting(*path);
+    } catch (const std::exception& e) {
+      template_problem = e.what();
+    }
+  }
+  commands_ = std::make_unique<certificate::CertificateCommands>(this, std::move(own_template));
   commands_->signing = ReadSigningSettings();
   if (const auto encryption = ReadEncryptionSetting()) commands_->pdf_export1().settings().encryption = *encryption;
 
@@ -53,6 +67,11 @@ MainWindow::MainWindow(const std::vector<std::u16string>& arguments, std::u16str
     certificate::ShowMessageBox(this, QMessageBox::Information,
                                 QString::fromStdU16String(kNotStartedByKestroluxCaption),
                                 QString::fromStdU16String(kNotStartedByKestroluxText));
+  }
+  if (!template_problem.empty()) {
+    print_button_->setEnabled(false);
+    save_pdf_button_->setEnabled(false);
+    certificate::ShowMessageBox(this, QMessageBox::Critical, windowTitle(), QString::fromStdString(template_problem));
   }
 }
 

@@ -9,9 +9,8 @@
 #include <utility>
 
 #include "app/page_list.h"
-#include "certificate/certificate_dates.h"
+#include "certificate/certificate_fill.h"
 #include "certificate/placeholders.h"
-#include "platform/case_mapping.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
 #include "platform/text_conversion.h"
@@ -59,10 +58,7 @@ pdf::PdfExportSettings CertificatePdfWriter::DialogStartSettings(const report::R
 certificate::CertificateFields CertificatePdfWriter::FieldsOf(std::u16string_view recipient_name,
                                                              const certificate::CalendarDate& today,
                                                              const certificate::MonthNames& months) {
-  certificate::CertificateFields fields;
-  fields.name = platform::ToUpperLocale(recipient_name);
-  fields.date = platform::Utf8ToUtf16(certificate::FormatGrantDate(today, months));
-  return fields;
+  return certificate::CertificateFieldsOf(recipient_name, today, months);
 }
 
 std::vector<certificate::PlaceholderUse> CertificatePdfWriter::PlaceholderUses() const {

@@ -401,4 +401,87 @@ TEST_F(SaveFlowTest, AnIdentityThatCannotSignStopsTheSave) {
   EXPECT_TRUE(PdfFilesInFolder().empty());
 }
 
+// The settings file's `template` key replaces the built-in certificate: a relative name
+// is taken from the settings file's folder, the picture beside the template is found,
+// and the name and date go where the template puts them.
+class TemplateSettingTest : public SaveFlowTest {
+ protected:
+  // A window made while XDG_CONFIG_HOME points at a settings file with `ini` in it.
+  void ReopenWith(const std::string& ini) {
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config / "Kestrolux");
+    kx::test::WriteFile(config / "Kestrolux" / "certificate.ini", "[General]\n" + ini);
+    const std::optional<std::string> old_config =
+        std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME")) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    window_.reset();
+    testing::internal::CaptureStderr();
+    window_.emplace(std::vector<std::u16string>{std::u16string(kToken) + u" john smith"}, kToken);
+    opening_messages_ = testing::internal::GetCapturedStderr();
+    if (old_config) {
+      setenv("XDG_CONFIG_HOME", old_config->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    window_->commands().pdf_export1().filter().default_path = dir_.path().string();
+    window_->ShowCentered();
+  }
+
+  fs::path TemplateFolder() {
+    const fs::path folder = dir_ / "config" / "Kestrolux" / "design";
+    fs::create_directories(folder);
+    return folder;
+  }
+
+  std::string opening_messages_;
+};
+
+TEST_F(TemplateSettingTest, SavesTheCertificateOfTheOwnTemplate) {
+  const fs::path examples = kx::test::Fixture("../../docs/examples");
+  const fs::path folder = TemplateFolder();
+  fs::copy_file(examples / "course-background.jpg", folder / "course-background.jpg");
+  // The example without its data columns: the window fills the name and the date.
+  kx::test::WriteFile(folder / "own.json", R"({"pages": [{
+      "paper_width": 279.4, "paper_height": 215.9, "orientation": "landscape",
+      "objects": [
+        {"kind": "picture", "name": "Background", "width": 980, "height": 740,
+         "picture": {"file": "course-background.jpg"}},
+        {"kind": "memo", "name": "Greeting", "top": 200, "width": 900, "height": 40,
+         "text": "Well done, {{name}}, on {{date}}"}]}]})");
+  ReopenWith("template=design/own.json\n");
+  EXPECT_TRUE(window_->save_pdf_button()->isEnabled()) << opening_messages_;
+  EXPECT_THAT(opening_messages_, Not(HasSubstr("message box [")));
+
+  DialogUser user;
+  const std::string errors = ClickSave();
+  EXPECT_THAT(errors, Not(HasSubstr("message box [")));
+  ASSERT_EQ(user.file_dialogs.size(), 1u);
+  const fs::path saved = dir_ / user.file_dialogs[0].proposed.toStdString();
+  ASSERT_TRUE(fs::exists(saved)) << saved;
+  const kx::test::CommandResult text = RunCommand({"pdftotext", saved.string(), "-"});
+  EXPECT_THAT(text.out, HasSubstr("Well done, JOHN SMITH, on "));
+  EXPECT_THAT(text.out, Not(HasSubstr("Granted")));
+  const kx::test::CommandResult images = RunCommand({"pdfimages", "-list", saved.string()});
+  EXPECT_THAT(images.out, HasSubstr("jpeg")) << "the picture beside the template";
+}
+
+TEST_F(TemplateSettingTest, ATemplateThatCannotBeUsedStopsBothCommands) {
+  const fs::path folder = TemplateFolder();
+  struct Case {
+    std::string json, message;
+  };
+  for (const Case& c : {Case{R"({"pages": [{"objects": [{"kind": "memo", "text": "{{course}} for {{name}}"}]}]})",
+                             "{{course}} in the text of an unnamed view on page 1 has no value here"},
+                        Case{R"({"pages": [{"objects": [{"kind": "memo", "text": "Hello"}]}]})",
+                             "shows the recipient's name nowhere"},
+                        Case{R"({"pages": [)", "not valid JSON"}}) {
+    kx::test::WriteFile(folder / "own.json", c.json);
+    ReopenWith("template=design/own.json\n");
+    EXPECT_THAT(opening_messages_, HasSubstr("The certificate template of the settings file cannot be used: "));
+    EXPECT_THAT(opening_messages_, HasSubstr(c.message));
+    EXPECT_FALSE(window_->print_button()->isEnabled());
+    EXPECT_FALSE(window_->save_pdf_button()->isEnabled());
+  }
+}
+
 }  // namespace

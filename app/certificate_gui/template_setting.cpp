@@ -1,0 +1,40 @@
+#include "app/certificate_gui/template_setting.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/launch/launch_token.h"
+#include "certificate/template_fill.h"
+#include "platform/message_text.h"
+#include "platform/text_conversion.h"
+
+namespace kx::app {
+
+std::optional<std::string> ReadTemplateSetting() {
+  const auto setting = ReadSetting("template");
+  if (!setting || setting->text.empty()) return std::nullopt;
+  const std::filesystem::path named(platform::Utf16ToUtf8(setting->text));
+  if (named.is_absolute()) return named.string();
+  return (std::filesystem::path(setting->file).parent_path() / named).string();
+}
+
+certificate::CertificateTemplate LoadTemplateSetting(const std::string& path) {
+  const std::string intro = "The certificate template of the settings file cannot be used: ";
+  certificate::CertificateTemplate loaded;
+  try {
+    loaded = certificate::LoadCertificateTemplateFile(path);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(intro + e.what());
+  }
+  const certificate::TemplateFiller filler(*loaded.report);
+  for (const certificate::PlaceholderUse& use : filler.uses()) {
+    if (use.name == "name" || use.name == "date") continue;
+    throw std::runtime_error(intro + platform::EscapeControls(platform::CutForMessage(path)) + ": {{" +
+                             platform::EscapeControls(platform::CutForMessage(use.name)) + "}} in " + use.where +
+                             " has no value here: the window fills only {{name}} and {{date}} (the command line "
+                             "fills columns of a data file)");
+  }
+  return loaded;
+}
+
+}  // namespace kx::app
