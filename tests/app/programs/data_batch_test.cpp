@@ -247,6 +247,29 @@ TEST_F(DataBatchTest, ResumeAndLogWorkByRow) {
   EXPECT_EQ(Listing(dir_ / "out").size(), 5u);
 }
 
+TEST_F(DataBatchTest, EveryRowIsSignedAndProtected) {
+  KX_REQUIRE_PROGRAM("pdfsig");
+  KX_REQUIRE_PROGRAM("openssl");
+  const fs::path ids = dir_ / "ids";
+  fs::create_directories(ids);
+  const auto made = RunCommand({"bash", kx::test::Fixture("security/make_identities.sh").string(), ids.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  WriteFile(dir_ / "owner.txt", "owner secret\n");
+  const auto r = Batch(Examples() / "course.csv", Examples() / "course.json", dir_ / "out",
+                       {"--file-name", "{{serial}}", "--jobs", "2", "--sign", (ids / "ec.p12").string(),
+                        "--sign-password-file", (ids / "password.txt").string(), "--owner-password-file",
+                        (dir_ / "owner.txt").string(), "--encryption", "aes-256", "--permissions", "print"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  for (const Row& row : kExampleRows) {
+    SCOPED_TRACE(row.serial);
+    const fs::path pdf = dir_ / "out" / (row.serial + ".pdf");
+    const auto sig = RunCommand({"pdfsig", "-nssdir", "sql:" + (ids / "nss").string(), pdf.string()});
+    EXPECT_THAT(sig.out, HasSubstr("Signature is Valid."));
+    EXPECT_THAT(sig.out, HasSubstr("Certificate is Trusted."));
+    EXPECT_THAT(Text(pdf), HasSubstr(row.serial));
+  }
+}
+
 TEST_F(DataBatchTest, OneCertificateFromATemplateTakesTheNameAndDate) {
   KX_REQUIRE_PROGRAM("pdftotext");
   WriteFile(dir_ / "t.json", R"({"pages": [{"objects": [
