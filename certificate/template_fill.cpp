@@ -10,7 +10,7 @@ namespace {
 
 std::string ViewNamed(const report::View& view, std::size_t page) {
   if (view.name.empty()) return "an unnamed view on page " + std::to_string(page + 1);
-  return "view '" + platform::EscapeControls(platform::CutForMessage(view.name)) + "'";
+  return "view " + platform::QuoteForMessage(view.name);
 }
 
 bool SameName(const std::string& a, const char* b) {

@@ -69,4 +69,13 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+std::string QuoteForMessage(std::string_view text, std::string_view open, std::string_view close) {
+  // Appended piece by piece: GCC 12 at -O3 flags "literal" + std::string&& falsely
+  // (-Wrestrict, bug 105329).
+  std::string quoted(open);
+  quoted += EscapeControls(CutForMessage(text));
+  quoted += close;
+  return quoted;
+}
+
 }  // namespace kx::platform

@@ -18,4 +18,7 @@ std::string CutForMessage(std::string_view text, std::size_t limit = kQuotedText
 // (U+0080..U+009F) as \xHH or \u00HH. Bytes that are not UTF-8 show as \xHH.
 std::string EscapeControls(std::string_view text);
 
+// The user's text cut and escaped as above, between `open` and `close`: "'name'".
+std::string QuoteForMessage(std::string_view text, std::string_view open = "'", std::string_view close = "'");
+
 }  // namespace kx::platform

@@ -29,8 +29,8 @@ certificate::CertificateTemplate LoadTemplateSetting(const std::string& path) {
   const certificate::TemplateFiller filler(*loaded.report);
   for (const certificate::PlaceholderUse& use : filler.uses()) {
     if (use.name == "name" || use.name == "date") continue;
-    throw std::runtime_error(intro + platform::EscapeControls(platform::CutForMessage(path)) + ": {{" +
-                             platform::EscapeControls(platform::CutForMessage(use.name)) + "}} in " + use.where +
+    throw std::runtime_error(intro + platform::QuoteForMessage(path, "", "") + ": " +
+                             platform::QuoteForMessage(use.name, "{{", "}}") + " in " + use.where +
                              " has no value here: the window fills only {{name}} and {{date}} (the command line "
                              "fills columns of a data file)");
   }

@@ -23,7 +23,7 @@ std::string ColumnList(const std::vector<std::string>& columns) {
   std::string list;
   for (const std::string& column : columns) {
     if (!list.empty()) list += ", ";
-    list += "'" + platform::EscapeControls(platform::CutForMessage(column)) + "'";
+    list += platform::QuoteForMessage(column);
   }
   return list;
 }
@@ -31,8 +31,7 @@ std::string ColumnList(const std::vector<std::string>& columns) {
 }  // namespace
 
 std::string BatchSource::Named() const {
-  return std::string(is_data ? "the data file '" : "the names file '") +
-         platform::EscapeControls(platform::CutForMessage(path)) + "'";
+  return std::string(is_data ? "the data file " : "the names file ") + platform::QuoteForMessage(path);
 }
 
 BatchSource ReadNamesSource(const std::string& path) {
@@ -82,7 +81,7 @@ void CheckPlaceholders(const std::vector<certificate::PlaceholderUse>& uses, con
   if (source) known.insert(source->columns.begin(), source->columns.end());
   for (const certificate::PlaceholderUse& use : uses) {
     if (known.count(use.name) != 0) continue;
-    const std::string placeholder = "{{" + platform::EscapeControls(platform::CutForMessage(use.name)) + "}}";
+    const std::string placeholder = platform::QuoteForMessage(use.name, "{{", "}}");
     if (source && source->is_data) {
       throw BatchPlanError(placeholder + " in " + use.where + " is not a column of " + source->Named() +
                                ": its header line (line " +
@@ -135,8 +134,7 @@ std::vector<PlannedFile> PlanFileNames(const BatchSource& source, const std::opt
     if (!fresh) {
       throw BatchPlanError("lines " + std::to_string(it->second) + " and " + std::to_string(row.line) + " of " +
                                source.Named() + " would both be written to '" +
-                               platform::EscapeControls(platform::CutForMessage(file.file_name)) +
-                               "': give --file-name a column that tells them apart (such as \"{{name}} - "
+                               platform::QuoteForMessage(file.file_name, "", "") + "': give --file-name a column that tells them apart (such as \"{{name}} - "
                                "{{id}}.pdf\"), or a pattern without placeholders to number them",
                            {source.path, "line " + std::to_string(row.line)});
     }

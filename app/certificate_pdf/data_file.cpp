@@ -16,10 +16,10 @@ namespace kx::app {
 namespace {
 
 std::string FileNamed(const std::string& path) {
-  return "the data file '" + platform::EscapeControls(platform::CutForMessage(path)) + "'";
+  return "the data file " + platform::QuoteForMessage(path);
 }
 
-std::string Quoted(const std::string& text) { return "'" + platform::EscapeControls(platform::CutForMessage(text)) + "'"; }
+std::string Quoted(const std::string& text) { return platform::QuoteForMessage(text); }
 
 // What libcsv hands over, with the line each record starts on.
 struct Collector {
