@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "pdf/bar_code_vectors.h"
 #include "pdf/box_texts.h"
 #include "pdf/deflate.h"
 #include "pdf/fonts/pdf_font.h"
@@ -173,6 +174,11 @@ void PdfExport::ExportView(report::View& view) {
   }
   if (auto* check = dynamic_cast<report::CheckBoxView*>(&view)) {
     if (check->checked) DrawCheckMark(page_context_, *check);
+    return;
+  }
+  if (auto* bar_code = dynamic_cast<report::BarCodeView*>(&view);
+      bar_code && bar_code->symbology == report::BarCodeSymbology::kQr) {
+    DrawQrCodeView(page_context_, *bar_code, box);
     return;
   }
   if (view.height > 0 && view.width > 0 && (view.name != report::kPageBackgroundName || settings_.background)) {

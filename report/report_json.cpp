@@ -15,6 +15,7 @@
 #include "report/color_names.h"
 #include "report/json_object_reader.h"
 #include "report/json_parse.h"
+#include "report/qr_symbol.h"
 #include "report/report_error.h"
 
 namespace kx::report {
@@ -103,6 +104,7 @@ class Loader {
   void ReadMemo(JsonObjectReader& r, MemoView& memo);
   void ReadLine(JsonObjectReader& r, LineView& line);
   void ReadPictureView(JsonObjectReader& r, PictureView& picture);
+  void ReadBarCode(JsonObjectReader& r, BarCodeView& bar_code);
   ReportFont ReadFont(const json& value, const std::string& pointer, ReportFont font);
   Highlight ReadHighlight(const json& value, const std::string& pointer);
   Frame ReadFrame(const json& value, const std::string& pointer);
@@ -240,8 +242,7 @@ std::unique_ptr<ReportObject> Loader::ReadObject(const json& value, const std::s
   } else if (kind == "bar_code") {
     class_not_allowed();
     auto bar_code = std::make_unique<BarCodeView>();
-    ReadViewCommon(r, *bar_code);
-    r.ReadText("text", bar_code->text);
+    ReadBarCode(r, *bar_code);
     object = std::move(bar_code);
   } else if (kind == "view") {
     auto view = std::make_unique<GenericView>(has_class ? class_name : "TView");
@@ -389,6 +390,33 @@ void Loader::ReadPictureView(JsonObjectReader& r, PictureView& picture) {
   r.ReadBool("high_quality", picture.high_quality);
   r.ReadBool("transparent", picture.transparent);
   ReadColor(r, "transparent_color", picture.transparent_color);
+}
+
+void Loader::ReadBarCode(JsonObjectReader& r, BarCodeView& bar_code) {
+  ReadViewCommon(r, bar_code);
+  r.ReadText("text", bar_code.text);
+  r.ReadEnum<BarCodeSymbology>("symbology", "symbology",
+                               {{"code128", BarCodeSymbology::kCode128}, {"qr", BarCodeSymbology::kQr}},
+                               bar_code.symbology);
+  if (bar_code.symbology != BarCodeSymbology::kQr) {
+    // Left to be ignored, they would make a reader believe the view was a QR code.
+    for (const char* key : {"error_correction", "quiet_zone", "version"}) {
+      if (r.Has(key)) r.Fail(key, std::string("only a QR code has \"") + key + "\" (the symbology is code128)");
+    }
+    return;
+  }
+  r.ReadEnum<QrErrorCorrection>("error_correction", "error correction level",
+                                {{"L", QrErrorCorrection::kL},
+                                 {"M", QrErrorCorrection::kM},
+                                 {"Q", QrErrorCorrection::kQ},
+                                 {"H", QrErrorCorrection::kH}},
+                                bar_code.error_correction);
+  if (r.ReadInt("quiet_zone", bar_code.quiet_zone) && bar_code.quiet_zone < 0) {
+    r.Fail("quiet_zone", "must not be negative");
+  }
+  if (r.ReadInt("version", bar_code.version) && (bar_code.version < 0 || bar_code.version > kMaxQrVersion)) {
+    r.Fail("version", "must be from 1 to 40, or 0 for the smallest that holds the text");
+  }
 }
 
 ReportFont Loader::ReadFont(const json& value, const std::string& pointer, ReportFont font) {

@@ -126,6 +126,11 @@ class PictureView : public View {
   Color transparent_color = kClWhite;
 };
 
+enum class BarCodeSymbology { kCode128, kQr };
+
+// How much of a QR symbol may be lost and still be read: about 7, 15, 25 and 30 %.
+enum class QrErrorCorrection { kL, kM, kQ, kH };
+
 class BarCodeView : public View {
  public:
   BarCodeView() { color = kClWhite; }
@@ -133,6 +138,11 @@ class BarCodeView : public View {
   std::unique_ptr<ReportObject> CloneObject() const override { return std::make_unique<BarCodeView>(*this); }
 
   std::u16string text;
+  BarCodeSymbology symbology = BarCodeSymbology::kCode128;
+  // The rest is read by QR codes only.
+  QrErrorCorrection error_correction = QrErrorCorrection::kM;
+  int quiet_zone = 4;  // light modules on each side, part of the drawn square
+  int version = 0;     // 1 to 40 fixes the symbol's size; 0 takes the smallest that holds the text
 };
 
 // Any other kind of view: drawn only through its painting routine.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "report/picture_fit.h"
+#include "report/qr_symbol.h"
 #include "report/raster/picture_source.h"
 #include "report/render/code128.h"
 
@@ -75,6 +76,26 @@ std::optional<std::pair<int, int>> RowsOnDevice(const QPainter& painter, const Q
   const int first = std::clamp(-shift - pixels.top(), 0, pixels.height());
   const int end = std::clamp(painter.device()->height() - shift - pixels.top(), first, pixels.height());
   return std::make_pair(first, end - first);
+}
+
+// Edges rounded to whole pixels, each from the same exact grid as the PDF's, so
+// neighbouring modules meet without a gap.
+std::string PaintQrCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {
+  // A hatch under a symbol would only stop it being read: every brush but clear fills.
+  if (view.color != kClNone && view.brush_style != BrushStyle::kClear) {
+    painter.fillRect(SnapRect(box), ToQColor(view.color));
+  }
+  const QrEncoding encoding = EncodeQr(view.text, view.error_correction, view.version);
+  if (!encoding.problem.empty()) return encoding.problem;
+  const QrPlacement place = PlaceQr(encoding.symbol, view.quiet_zone, box.x(), box.y(), box.width(), box.height());
+  if (!(place.module > 0)) return {};
+  const auto x = [&](int column) { return static_cast<int>(std::lround(place.left + column * place.module)); };
+  const auto y = [&](int row) { return static_cast<int>(std::lround(place.top + row * place.module)); };
+  for (const QrRun& run : DarkRuns(encoding.symbol)) {
+    const int left = x(run.column), top = y(run.row);
+    painter.fillRect(QRect(left, top, x(run.column + run.length) - left, y(run.row + 1) - top), Qt::black);
+  }
+  return {};
 }
 
 }  // namespace
@@ -190,6 +211,7 @@ PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QR
 }
 
 std::string PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box) {
+  if (view.symbology == BarCodeSymbology::kQr) return PaintQrCode(painter, view, box);
   PaintFill(painter, view, box);
   std::string problem = Code128BProblem(view.text);
   if (!problem.empty()) return problem;

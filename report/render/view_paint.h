@@ -39,8 +39,10 @@ PictureFailure PaintPicture(QPainter& painter, const PictureView& view, const QR
 
 // The fill, then the view's text as a Code 128 symbol (code set B), black bars
 // across the box's full height with quiet zones of ten modules on either side.
-// A text that cannot be a symbol leaves the fill alone; the result says why
-// (see Code128BProblem), empty when the symbol was painted.
+// A QR view instead gets a square symbol, quiet zone included, as large as the
+// box's smaller side allows and centred, on a solid fill. A text that cannot be
+// a symbol leaves the fill alone; the result says why (see Code128BProblem and
+// EncodeQr), empty when the symbol was painted.
 std::string PaintBarCode(QPainter& painter, const BarCodeView& view, const QRectF& box);
 
 }  // namespace kx::report::render
