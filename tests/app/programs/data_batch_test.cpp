@@ -110,6 +110,8 @@ class DataBatchTest : public ::testing::Test {
 TEST_F(DataBatchTest, TheCourseExampleWritesEveryRowsValues) {
   KX_REQUIRE_PROGRAM("pdftotext");
   KX_REQUIRE_PROGRAM("qpdf");
+  KX_REQUIRE_PROGRAM("pdftoppm");
+  KX_REQUIRE_PROGRAM("zbarimg");
   const auto r = Batch(Examples() / "course.csv", Examples() / "course.json", dir_ / "out",
                        {"--file-name", "{{serial}} {{name}}.pdf", "--jobs", "2"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -134,6 +136,11 @@ TEST_F(DataBatchTest, TheCourseExampleWritesEveryRowsValues) {
     EXPECT_THAT(ReadFile(pdf), HasSubstr("/URI (" + row.url + ")"));
     const auto check = RunCommand({"qpdf", "--check", pdf.string()});
     EXPECT_EQ(check.exit_code, 0) << check.out;
+    // The QR code on the page, as a phone would read it.
+    const fs::path page = dir_ / ("page-" + row.serial);
+    ASSERT_EQ(RunCommand({"pdftoppm", "-r", "150", "-png", "-singlefile", pdf.string(), page.string()}).exit_code, 0);
+    const auto scan = RunCommand({"sh", "-c", "zbarimg -q --raw \"$0\" 2>/dev/null", page.string() + ".png"});
+    EXPECT_EQ(scan.out, row.url + "\n");
   }
 }
 
