@@ -52,7 +52,7 @@ TemplateFiller::TemplateFiller(report::Report& report) {
       if (!filled && SameName(view.name, kDateMemo) && !date_memo_) date_memo_ = &memo->text;
       if (SameName(view.name, kNameMemo)) shows_name_ = true;
     } else if (auto* bar_code = dynamic_cast<report::BarCodeView*>(&view)) {
-      take(bar_code->text, "the bar code text of " + where, true);
+      if (take(bar_code->text, "the bar code text of " + where, true)) fills_bar_codes_ = true;
     }
     take(view.url, "the link of " + where, false);
   };

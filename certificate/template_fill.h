@@ -39,6 +39,8 @@ class TemplateFiller {
   const std::vector<PlaceholderUse>& uses() const { return uses_; }
   // A NameMemo, or "{{name}}" in a text a reader sees (a memo or bar code).
   bool ShowsName() const { return shows_name_; }
+  // Some bar code's text holds a placeholder: it differs from certificate to certificate.
+  bool FillsBarCodes() const { return fills_bar_codes_; }
 
   // Every text with placeholders is set from its text as loaded; NameMemo and
   // DateMemo without placeholders take the name and "Granted: " with the date, as
@@ -55,6 +57,7 @@ class TemplateFiller {
   std::u16string* name_memo_ = nullptr;
   std::u16string* date_memo_ = nullptr;
   bool shows_name_ = false;
+  bool fills_bar_codes_ = false;
 };
 
 }  // namespace kx::certificate

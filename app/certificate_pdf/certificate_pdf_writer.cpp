@@ -13,7 +13,9 @@
 #include "certificate/placeholders.h"
 #include "certificate/stored_export_settings.h"
 #include "pdf/pdf_export.h"
+#include "platform/message_text.h"
 #include "platform/text_conversion.h"
+#include "report/qr_symbol.h"
 #include "report/report_exporter.h"
 
 namespace kx::app {
@@ -69,6 +71,31 @@ std::vector<certificate::PlaceholderUse> CertificatePdfWriter::PlaceholderUses()
     }
   }
   return uses;
+}
+
+std::string CertificatePdfWriter::BarCodeProblem(const certificate::CertificateFields& fields) {
+  filler_.Fill(fields);
+  std::string problem;
+  auto check = [&problem](const report::View& view) {
+    const auto* bar_code = dynamic_cast<const report::BarCodeView*>(&view);
+    if (!bar_code || !problem.empty()) return;
+    std::string why;
+    if (bar_code->symbology == report::BarCodeSymbology::kQr) {
+      why = report::EncodeQr(bar_code->text, bar_code->error_correction, bar_code->version).problem;
+    }
+    if (!why.empty()) problem = "the bar code of view " + platform::QuoteForMessage(view.name, "\"", "\"") +
+                                " cannot be drawn: " + why;
+  };
+  for (const auto& page : template_.report->pages) {
+    for (const auto& object : page->objects) {
+      if (const auto* band = dynamic_cast<const report::Band*>(object.get())) {
+        for (const auto& view : band->views) check(*view);
+      } else if (object->IsView()) {
+        check(static_cast<const report::View&>(*object));
+      }
+    }
+  }
+  return problem;
 }
 
 void CertificatePdfWriter::CheckPages(const certificate::CalendarDate& today,

@@ -71,6 +71,12 @@ class CertificatePdfWriter {
                     const certificate::MonthNames& months, const pdf::NewFileNames& new_file,
                     std::string* written);
 
+  // Fills the template with `fields` and says why one of its bar codes cannot be drawn
+  // ("" when every one can). A batch asks it of every row before it writes any.
+  std::string BarCodeProblem(const certificate::CertificateFields& fields);
+  // Whether bar codes differ from certificate to certificate (a placeholder in their text).
+  bool BarCodesVary() const { return filler_.FillsBarCodes(); }
+
   // Raises PageListError as CheckPages above, filling with `fields`.
   void CheckPages(const certificate::CertificateFields& fields);
 

@@ -203,6 +203,17 @@ int WriteBatch(const Options& options, kx::certificate::CertificateTemplate load
   }
   kx::app::CheckPlaceholders(uses, &source);
   const std::vector<kx::app::PlannedFile> planned_files = kx::app::PlanFileNames(source, pattern, today_text);
+  if (writer.BarCodesVary()) {
+    // A row whose code cannot be drawn is found now, not after the rows before it are written.
+    for (const kx::app::BatchRow& row : source.rows) {
+      if (row.name.empty()) continue;
+      const std::string problem = writer.BarCodeProblem(kx::app::FieldsOfRow(source, row, today_text));
+      if (!problem.empty()) {
+        throw kx::app::BatchPlanError("line " + std::to_string(row.line) + " of " + source.Named() + ": " + problem,
+                                      {source.path, "line " + std::to_string(row.line)});
+      }
+    }
+  }
   std::optional<kx::app::BatchLog> file_log;
   if (!options.log_file.empty()) file_log.emplace(options.log_file);
 
