@@ -12,7 +12,7 @@
 
 #include "report/picture_fit.h"
 #include "report/raster/picture_source.h"
-#include "report/render/code128.h"
+#include "report/code128.h"
 
 namespace kx::report::render {
 
