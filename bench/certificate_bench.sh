@@ -8,7 +8,7 @@
 # 1,000 against 10,000 names.
 # In the same run: report-pdf on the documented example against the floor of its
 # picture (the same floor program given the example's picture and sizes), report-pdf
-# on a bar code (which loads its Qt painter module), and for reference fontconfig's
+# on a hatched bar code (which loads its Qt painter module), and for reference fontconfig's
 # own fc-match finding the example's font.
 #
 # The machine may be shared: only the ratios of one run mean much, and even they
@@ -41,7 +41,8 @@ large_names=${KX_LARGE_NAMES:-10000}
 # ---- one certificate ------------------------------------------------------------
 cat >"$work/code.json" <<'JSON'
 {"name": "Code", "pages": [{"objects": [
-  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"},
+  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1",
+   "color": "clSilver", "brush_style": "cross"},
   {"kind": "memo", "left": 20, "top": 110, "width": 300, "height": 30, "text": "KX-1", "font": {"name": "Arial", "size": 14}}]}]}
 JSON
 load_one=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -147,7 +148,7 @@ print(f'  report-pdf docs/examples/hello    {ms(rp)}, CPU {cpu(rp) * 1e3:.1f} ms
       f'x{rp["mean"] / rf["mean"]:.2f} mean, x{rp["median"] / rf["median"]:.2f} median, x{cpu(rp) / cpu(rf):.2f} CPU '
       f'of its floor')
 rq = one["report-pdf-qt"]
-print(f'  report-pdf bar code (loads Qt)    {ms(rq)}, CPU {cpu(rq) * 1e3:.1f} ms   '
+print(f'  report-pdf hatched (loads Qt)     {ms(rq)}, CPU {cpu(rq) * 1e3:.1f} ms   '
       f'x{rq["mean"] / rp["mean"]:.2f} of report-pdf on the example')
 fc = one["fc-match"]
 print(f'  fc-match Arial:bold (reference)   {ms(fc)}, CPU {cpu(fc) * 1e3:.1f} ms   '

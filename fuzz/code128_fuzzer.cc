@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "report/render/code128.h"
+#include "report/code128.h"
 
 namespace {
 
-using kx::report::render::Code128BModules;
-using kx::report::render::Code128BProblem;
-using kx::report::render::Code128BValues;
-using kx::report::render::kMaxCode128Characters;
+using kx::report::Code128BModules;
+using kx::report::Code128BProblem;
+using kx::report::Code128BValues;
+using kx::report::kMaxCode128Characters;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "%s %s\n", what, detail.c_str());

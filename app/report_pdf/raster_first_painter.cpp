@@ -75,6 +75,11 @@ RasterFirstPainter::~RasterFirstPainter() = default;
 void RasterFirstPainter::Draw(const report::View& view, report::RgbBitmap& canvas, double scale_x, double scale_y,
                               double offset_x, double offset_y, report::FramePainting frame) {
   if (raster_.CanPaint(view, frame)) {
+    // A bar code's refusal is the Qt painter's own, word for word: no need to load Qt to hear it again.
+    if (!dynamic_cast<const report::PictureView*>(&view)) {
+      raster_.Draw(view, canvas, scale_x, scale_y, offset_x, offset_y, frame);
+      return;
+    }
     try {
       raster_.Draw(view, canvas, scale_x, scale_y, offset_x, offset_y, frame);
       return;

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "platform/message_text.h"
+#include "report/code128.h"
 #include "report/color.h"
 #include "report/picture_fit.h"
 
@@ -55,6 +59,31 @@ void AddToKey(std::string& key, std::uint64_t value) {
 
 std::string SizeText(PixelSize size) { return std::to_string(size.width) + " x " + std::to_string(size.height); }
 
+// The bars as the QPainter road draws them (the fill is the caller's): whole pixels
+// per module when there is room, ten modules of quiet zone either side, the symbol
+// centred in the snapped box. Bar edges are rounded before the whole-pixel shift,
+// as rounding halves away from zero does not commute with it.
+void PaintCode128(RgbBitmap& canvas, const std::vector<int>& modules, const PixelRect& box, int shift_x,
+                  int shift_y) {
+  int total = 20;  // the quiet zones
+  for (int m : modules) total += m;
+  if (box.empty()) return;
+  const int box_width = box.width();
+  const double module = box_width >= total ? std::floor(double(box_width) / total) : double(box_width) / total;
+  const double start = box.left + (box_width - module * total) / 2 + 10 * module;
+  int at = 0;
+  bool bar = true;
+  for (int m : modules) {
+    if (bar) {
+      const int x0 = static_cast<int>(std::lround(start + at * module));
+      const int x1 = static_cast<int>(std::lround(start + (at + m) * module));
+      FillRect(canvas, PixelRect{x0, box.top, x1, box.bottom}.Shifted(shift_x, shift_y), kClBlack);
+    }
+    at += m;
+    bar = !bar;
+  }
+}
+
 }  // namespace
 
 RasterViewPainter::RasterViewPainter() = default;
@@ -62,12 +91,13 @@ RasterViewPainter::~RasterViewPainter() = default;
 
 bool RasterViewPainter::CanPaint(const View& view, FramePainting frame_painting) const {
   const auto* picture = dynamic_cast<const PictureView*>(&view);
-  if (!picture) return false;
+  if (!picture && !dynamic_cast<const BarCodeView*>(&view)) return false;
   if (view.color != kClNone && !IsSolidOrClear(view.brush_style)) return false;
   const Frame& frame = view.frame;
   const bool frame_shows = frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||
                                                 (frame.typ != 0 && frame.color != kClNone));
   if (frame_painting == FramePainting::kPainted && frame_shows) return false;
+  if (!picture) return true;
   const std::shared_ptr<const std::string>& bytes = picture->picture;
   if (!bytes || bytes->empty()) return true;
   // Asked again for every band: the bytes are read through once per picture.
@@ -80,12 +110,20 @@ bool RasterViewPainter::CanPaint(const View& view, FramePainting frame_painting)
 
 std::optional<PaintKey> RasterViewPainter::KeyOf(const View& view, FramePainting frame) const {
   if (!CanPaint(view, frame)) return std::nullopt;
-  const auto& picture = static_cast<const PictureView&>(view);
   PaintKey key;
   key.text = "raster " + view.ClassName() + " ";
   for (double v : {view.abs_left, view.abs_top, view.width, view.height}) AddToKey(key.text, v);
   AddToKey(key.text, std::uint64_t(view.color));
   AddToKey(key.text, std::uint64_t(view.brush_style));
+  if (const auto* bar_code = dynamic_cast<const BarCodeView*>(&view)) {
+    // A text the symbol cannot hold is refused each time it is painted, naming the view.
+    if (!Code128BProblem(bar_code->text).empty()) return std::nullopt;
+    // Its length first, then every code unit: no two texts give the same key.
+    AddToKey(key.text, std::uint64_t(bar_code->text.size()));
+    for (char16_t unit : bar_code->text) key.text += static_cast<char>(unit);  // code set B is ASCII
+    return key;
+  }
+  const auto& picture = static_cast<const PictureView&>(view);
   for (bool flag : {picture.stretched, picture.keep_aspect_ratio, picture.center, picture.high_quality,
                     picture.transparent}) {
     AddToKey(key.text, std::uint64_t(flag));
@@ -105,7 +143,6 @@ void RasterViewPainter::Draw(const View& view, RgbBitmap& canvas, double scale_x
                              double offset_y, FramePainting frame) {
   if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
   if (!CanPaint(view, frame)) throw ViewPaintError("View \"" + view.name + "\" cannot be painted without Qt");
-  const auto& picture = static_cast<const PictureView&>(view);
 
   // Whole pixels of the offset move the canvas; the rest stays in the boxes.
   const double whole_x = std::floor(offset_x);
@@ -116,8 +153,21 @@ void RasterViewPainter::Draw(const View& view, RgbBitmap& canvas, double scale_x
   const double box_top = view.abs_top * scale_y + (offset_y - whole_y);
   const double box_width = view.width * scale_x;
   const double box_height = view.height * scale_y;
-  const PixelRect box = Snap(box_left, box_top, box_width, box_height).Shifted(shift_x, shift_y);
+  const PixelRect snapped = Snap(box_left, box_top, box_width, box_height);
+  const PixelRect box = snapped.Shifted(shift_x, shift_y);
 
+  if (const auto* bar_code = dynamic_cast<const BarCodeView*>(&view)) {
+    if (FillsBox(view)) FillRect(canvas, box, view.color);
+    const std::string problem = Code128BProblem(bar_code->text);
+    if (!problem.empty()) {
+      throw ViewPaintError("The bar code of view \"" + platform::EscapeControls(platform::CutForMessage(view.name)) +
+                           "\" cannot be drawn: " + problem);
+    }
+    PaintCode128(canvas, Code128BModules(bar_code->text), snapped, shift_x, shift_y);
+    return;
+  }
+
+  const auto& picture = static_cast<const PictureView&>(view);
   const bool has_bytes = picture.picture && !picture.picture->empty();
   const PixelSize natural = has_bytes ? JpegPictureSize(*picture.picture) : PixelSize{};
   if (natural.empty()) {

@@ -13,7 +13,7 @@
 #include "report/picture_fit.h"
 #include "report/qr_symbol.h"
 #include "report/raster/picture_source.h"
-#include "report/render/code128.h"
+#include "report/code128.h"
 
 namespace kx::report::render {
 

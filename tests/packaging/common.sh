@@ -90,10 +90,11 @@ JSON
     else
       fail "the installed report-pdf failed: $(cat out.txt)"
     fi
-    # A bar code is painted with Qt: the installed program finds its Qt painter module.
+    # A hatched fill is painted with Qt: the installed program finds its Qt painter module.
     cat >code.json <<'JSON'
 {"name": "Code", "pages": [{"objects": [
-  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"}]}]}
+  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1",
+   "color": "clSilver", "brush_style": "cross"}]}]}
 JSON
     "$prefix/bin/report-pdf" code.json >out.txt 2>&1 || fail "the installed report-pdf painted no bar code: $(cat out.txt)"
     "$prefix/bin/report-pdf" --version | grep -q '^Qt [0-9]' || fail "the installed report-pdf finds no Qt"

@@ -1,8 +1,8 @@
 // report-pdf loads Qt only for a view that needs it: the documented example (a
-// JPEG picture, text, vector views) is written without Qt, a bar code loads the
-// Qt painter module, which shares the program's report engine, and without a
-// usable module such a report fails with the reason, keeping the file it would
-// have replaced.
+// JPEG picture, text, vector views) and a Code 128 bar code are written without
+// Qt, a bar code on a hatched fill loads the Qt painter module, which shares the
+// program's report engine, and without a usable module such a report fails with
+// the reason, keeping the file it would have replaced.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/require_tool.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -33,6 +34,11 @@ fs::path Example() { return fs::path(KX_FIXTURES_DIR).parent_path().parent_path(
 const char kBarCodeReport[] = R"({"name": "Code", "pages": [{"objects": [
   {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1"}]}]})";
 
+// Hatching is the Qt painter's alone.
+const char kHatchedBarCodeReport[] = R"({"name": "Code", "pages": [{"objects": [
+  {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "KX-1",
+   "color": "clSilver", "brush_style": "cross"}]}]})";
+
 class ReportPdfQtModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,11 +49,12 @@ class ReportPdfQtModuleTest : public ::testing::Test {
 
 TEST_F(ReportPdfQtModuleTest, QtIsLoadedOnlyForAViewThatNeedsIt) {
   WriteFile(dir_ / "code.json", kBarCodeReport);
+  WriteFile(dir_ / "hatched.json", kHatchedBarCodeReport);
   struct Run {
     fs::path report;
     bool needs_qt;
   };
-  for (const Run& run : {Run{Example(), false}, Run{dir_ / "code.json", true}}) {
+  for (const Run& run : {Run{Example(), false}, Run{dir_ / "code.json", false}, Run{dir_ / "hatched.json", true}}) {
     SCOPED_TRACE(run.report.string());
     const auto r = RunCommand({"env", "LD_DEBUG=files", Program(), run.report.string(), "-o", (dir_ / "out.pdf").string()});
     ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -69,7 +76,7 @@ TEST_F(ReportPdfQtModuleTest, QtIsLoadedOnlyForAViewThatNeedsIt) {
 TEST_F(ReportPdfQtModuleTest, TheProgramAndItsModuleShareOneReportEngine) {
   const std::string app = std::string(KX_BINARY_DIR) + "/app/";
   const std::string core = app + "libkx-core.so", module = app + "kx-report-qt-painter.so";
-  WriteFile(dir_ / "code.json", kBarCodeReport);
+  WriteFile(dir_ / "code.json", kHatchedBarCodeReport);
   const auto r = RunCommand({"env", "LD_DEBUG=bindings", Program(), (dir_ / "code.json").string(), "-o",
                              (dir_ / "out.pdf").string()});
   ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
@@ -104,6 +111,56 @@ TEST_F(ReportPdfQtModuleTest, TheProgramAndItsModuleShareOneReportEngine) {
   }
 }
 
+// The bar code painted without Qt is one a scanner reads, at the screen and the
+// print resolution.
+TEST_F(ReportPdfQtModuleTest, ABarCodeWithoutQtIsReadByAScanner) {
+  KX_REQUIRE_PROGRAM("pdftoppm");
+  KX_REQUIRE_PROGRAM("zbarimg");
+  const std::string text = "CERT-0042/B ~{x}";
+  WriteFile(dir_ / "code.json", R"({"name": "Code", "pages": [{"objects": [
+    {"kind": "bar_code", "name": "Code", "left": 20.3, "top": 20.6, "width": 300.45, "height": 80.2,
+     "color": "clYellow", "text": ")" + text + R"("}]}]})");
+  for (const char* resolution : {"--no-print-optimized", "--print-optimized"}) {
+    SCOPED_TRACE(resolution);
+    const auto r = RunCommand({"env", "LD_DEBUG=files", Program(), (dir_ / "code.json").string(), resolution, "-o",
+                               (dir_ / "code.pdf").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const auto loaded = kx::test::LoadedLibraries(r.out);
+    ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
+    EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6"))));
+    EXPECT_THAT(loaded, Not(Contains("kx-report-qt-painter.so")));
+    const auto page = RunCommand({"pdftoppm", "-r", "150", "-png", "-singlefile", (dir_ / "code.pdf").string(),
+                                  (dir_ / "page").string()});
+    ASSERT_EQ(page.exit_code, 0) << page.out;
+    const auto code = RunCommand({"zbarimg", "--quiet", "--raw", "-Sdisable", "-Scode128.enable",
+                                  (dir_ / "page.png").string()});
+    EXPECT_EQ(code.exit_code, 0) << code.out;
+    // zbarimg may print notices of its own before the decoded text.
+    EXPECT_THAT(code.out, ::testing::AnyOf(text + "\n", ::testing::EndsWith("\n" + text + "\n")));
+  }
+}
+
+// A text the symbol cannot hold fails as it failed through Qt, without loading Qt
+// to say so, and the user's file stays as it was.
+TEST_F(ReportPdfQtModuleTest, ABarCodeTextTheSymbolCannotHoldFailsWithoutQt) {
+  WriteFile(dir_ / "code.json", R"({"name": "Code", "pages": [{"objects": [
+    {"kind": "bar_code", "name": "Code", "left": 20, "top": 20, "width": 300, "height": 80, "text": "café"}]}]})");
+  WriteFile(dir_ / "out.pdf", "the user's file");
+  const auto r = RunCommand({"env", "LD_DEBUG=files", Program(), (dir_ / "code.json").string(), "-o",
+                             (dir_ / "out.pdf").string()});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("The bar code of view \"Code\" cannot be drawn: its text has U+00E9 at character 4, "
+                               "which Code 128 code set B cannot encode (it takes U+0020 to U+007F only)"));
+  const auto loaded = kx::test::LoadedLibraries(r.out);
+  ASSERT_THAT(loaded, Contains(StartsWith("libjpeg.so"))) << "the loader's list is missing";
+  EXPECT_THAT(loaded, Not(Contains(StartsWith("libQt6"))));
+  EXPECT_THAT(loaded, Not(Contains("kx-report-qt-painter.so")));
+  EXPECT_EQ(ReadFile(dir_ / "out.pdf"), "the user's file");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) left.push_back(entry.path().filename().string());
+  EXPECT_THAT(left, ::testing::UnorderedElementsAre("code.json", "out.pdf"));
+}
+
 struct ModuleCase {
   const char* name;
   const char* module_source;  // what lies where the module is looked for: nothing, another library, junk
@@ -126,7 +183,7 @@ TEST_P(BrokenModuleTest, AViewThatNeedsQtFailsWithTheReasonAndKeepsTheFile) {
   } else if (source == "junk") {
     WriteFile(bin / "kx-report-qt-painter.so", std::string(256, 'x'));
   }
-  WriteFile(dir_ / "code.json", kBarCodeReport);
+  WriteFile(dir_ / "code.json", kHatchedBarCodeReport);
   WriteFile(dir_ / "out.pdf", "the user's file");
 
   const auto r = RunCommand({(bin / "report-pdf").string(), (dir_ / "code.json").string(), "-o", (dir_ / "out.pdf").string()});

@@ -1,6 +1,7 @@
-// The raster painter's key for a view: equal keys only for views it paints the
-// same, a change of anything Draw reads gives another key, and no key for a view
-// it cannot paint (which must then be painted, and refused, every time).
+// The raster painter's key for a picture or bar code view: equal keys only for
+// views it paints the same, a change of anything Draw reads gives another key, and
+// no key for a view it cannot paint (which must then be painted, and refused,
+// every time).
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,76 @@ INSTANTIATE_TEST_SUITE_P(
                              [](PictureView& v) { v.picture = std::make_shared<const std::string>(*Picture()); }},
                       Change{"NoPicture", [](PictureView& v) { v.picture.reset(); }}),
     kx::test::CaseName());
+
+BarCodeView MakeBarCode() {
+  BarCodeView view;
+  view.name = "Code1";
+  view.text = u"KX-0042";
+  view.abs_left = 10;
+  view.abs_top = 20;
+  view.width = 200;
+  view.height = 60;
+  view.frame.width = 0;
+  return view;
+}
+
+struct BarCodeChange {
+  const char* name;
+  std::function<void(BarCodeView&)> apply;
+};
+
+class RasterBarCodeKeyTest : public ::testing::TestWithParam<BarCodeChange> {};
+
+TEST_P(RasterBarCodeKeyTest, AChangeDrawReadsGivesAnotherKey) {
+  RasterViewPainter painter;
+  const auto base_key = painter.KeyOf(MakeBarCode(), FramePainting::kLeftOut);
+  ASSERT_TRUE(base_key);
+  EXPECT_EQ(painter.KeyOf(MakeBarCode(), FramePainting::kLeftOut)->text, base_key->text);
+  BarCodeView changed = MakeBarCode();
+  GetParam().apply(changed);
+  const auto key = painter.KeyOf(changed, FramePainting::kLeftOut);
+  ASSERT_TRUE(key);
+  EXPECT_NE(key->text, base_key->text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RasterBarCodeKeyTest,
+    ::testing::Values(BarCodeChange{"Left", [](BarCodeView& v) { v.abs_left += 1e-9; }},
+                      BarCodeChange{"Top", [](BarCodeView& v) { v.abs_top = 21; }},
+                      BarCodeChange{"Width", [](BarCodeView& v) { v.width = 201; }},
+                      BarCodeChange{"Height", [](BarCodeView& v) { v.height = 59.5; }},
+                      BarCodeChange{"Fill", [](BarCodeView& v) { v.color = kClNone; }},
+                      BarCodeChange{"ClearBrush", [](BarCodeView& v) { v.brush_style = BrushStyle::kClear; }},
+                      BarCodeChange{"OneLetter", [](BarCodeView& v) { v.text[6] = u'3'; }},
+                      BarCodeChange{"Longer", [](BarCodeView& v) { v.text += u' '; }},
+                      BarCodeChange{"Empty", [](BarCodeView& v) { v.text.clear(); }},
+                      BarCodeChange{"Shorter", [](BarCodeView& v) { v.text.pop_back(); }}),
+    kx::test::CaseName());
+
+TEST(RasterBarCodeKeyTest, OnlyWhatDrawReadsMakesTheKey) {
+  RasterViewPainter painter;
+  BarCodeView other = MakeBarCode();
+  other.name = "Code2";  // a copy of the view on the next certificate
+  other.frame.typ = 15;
+  other.frame.width = 2;
+  EXPECT_EQ(painter.KeyOf(other, FramePainting::kLeftOut)->text,
+            painter.KeyOf(MakeBarCode(), FramePainting::kLeftOut)->text);
+  // A picture in the same box is something else.
+  PictureView picture = MakeView();
+  picture.width = 200;
+  picture.height = 60;
+  picture.picture.reset();
+  EXPECT_NE(painter.KeyOf(picture, FramePainting::kLeftOut)->text,
+            painter.KeyOf(MakeBarCode(), FramePainting::kLeftOut)->text);
+  // Painted every time, so that each time it fails naming its own view.
+  BarCodeView accented = MakeBarCode();
+  accented.text = u"caf\u00e9";
+  EXPECT_FALSE(painter.KeyOf(accented, FramePainting::kLeftOut));
+  BarCodeView hatched = MakeBarCode();
+  hatched.brush_style = BrushStyle::kCross;
+  EXPECT_FALSE(painter.KeyOf(hatched, FramePainting::kLeftOut));
+  EXPECT_FALSE(painter.KeyOf(other, FramePainting::kPainted));
+}
 
 TEST(RasterPaintKeyTest, AViewItCannotPaintHasNoKey) {
   RasterViewPainter painter;

@@ -1,17 +1,20 @@
 // The raster painter against the QPainter road it stands in for: the same bytes
-// for every picture view it takes, band by band, and a clear refusal for every
-// view it does not.
+// for every picture and bar code view it takes, band by band, and a clear refusal
+// for every view it does not.
 
 #include "report/raster/raster_view_painter.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "report/code128.h"
 #include "report/render/qt_view_painter.h"
 #include "tests/report/render/artwork.h"
 #include "tests/support/case_name.h"
@@ -106,6 +109,133 @@ INSTANTIATE_TEST_SUITE_P(
              0.0, 300, 120, 50}),
     test::CaseName());
 
+struct BarCodeCase {
+  const char* name;
+  std::u16string text;
+  double left, top, width, height;
+  Color color;
+  BrushStyle brush;
+  double scale;
+  int shift_x;  // whole pixels the export moves a bar code right by
+  int band_rows;
+};
+
+// The bitmap and offsets the PDF export paints a bar code view with.
+Case ExportCase(const BarCodeCase& c) {
+  Case e{};
+  e.scale = c.scale;
+  e.offset_x = c.shift_x - std::nearbyint(c.left * c.scale);
+  e.offset_y = -std::nearbyint(c.top * c.scale);
+  e.bitmap_width = static_cast<int>(c.scale + std::nearbyint(c.scale * c.width));
+  e.bitmap_height = static_cast<int>(c.scale + std::nearbyint(c.scale * c.height));
+  e.band_rows = c.band_rows;
+  return e;
+}
+
+class RasterBarCodeTest : public ::testing::TestWithParam<BarCodeCase> {};
+
+TEST_P(RasterBarCodeTest, PaintsTheBytesOfTheQPainterRoad) {
+  const BarCodeCase& c = GetParam();
+  BarCodeView view;
+  view.name = "Code";
+  view.text = c.text;
+  view.abs_left = c.left;
+  view.abs_top = c.top;
+  view.width = c.width;
+  view.height = c.height;
+  view.color = c.color;
+  view.brush_style = c.brush;
+  view.frame.typ = kFtAll;
+  view.frame.width = 1.5;  // left out, as the writer asks for it
+
+  QtViewPainter reference;
+  RasterViewPainter raster;
+  ASSERT_TRUE(raster.CanPaint(view, FramePainting::kLeftOut));
+  ASSERT_FALSE(raster.CanPaint(view, FramePainting::kPainted));
+  const Case painted = ExportCase(c);
+  const auto expected = PaintBands(reference, view, painted);
+  const auto got = PaintBands(raster, view, painted);
+  ASSERT_EQ(got.size(), expected.size());
+  const auto mismatch = std::mismatch(got.begin(), got.end(), expected.begin());
+  ASSERT_TRUE(mismatch.first == got.end()) << "first different byte at " << (mismatch.first - got.begin());
+  // Not a blank page either way: black bars wherever there is room for them.
+  if (c.width * c.scale >= 40) {
+    const int stride = (painted.bitmap_width * 3 + 3) & ~3;
+    int black = 0;
+    for (int y = 0; y < painted.bitmap_height; ++y) {
+      for (int x = 0; x < painted.bitmap_width; ++x) {
+        const std::uint8_t* p = got.data() + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 3;
+        black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+      }
+    }
+    EXPECT_GT(black, painted.bitmap_width * painted.bitmap_height / 10);
+  }
+  // Moved by whole pixels, both move the same.
+  Case moved = painted;
+  moved.offset_x += 7;
+  moved.offset_y -= 3;
+  EXPECT_EQ(PaintBands(raster, view, moved), PaintBands(reference, view, moved));
+}
+
+// Scale 2 shifted right by 2 is the screen export, 3 the print-optimized one; the
+// others are boxes and offsets the export never makes, painted all the same.
+INSTANTIATE_TEST_SUITE_P(
+    Views, RasterBarCodeTest,
+    ::testing::Values(
+        // name, text, box, fill, scale, shift, band rows
+        BarCodeCase{"ScreenWhite", u"Kestrolux", 20.37, 40.61, 300.3, 80.45, kClWhite, BrushStyle::kSolid, 2, 2, 64},
+        BarCodeCase{"PrintWhite", u"Kestrolux", 20.37, 40.61, 300.3, 80.45, kClWhite, BrushStyle::kSolid, 3, 0, 64},
+        BarCodeCase{"ScreenNoFill", u"CERT-0042/B", 9.5, 10.5, 217.77, 41.3, kClNone, BrushStyle::kSolid, 2, 2, 16},
+        BarCodeCase{"PrintNoFill", u"CERT-0042/B", 9.5, 10.5, 217.77, 41.3, kClNone, BrushStyle::kSolid, 3, 0, 16},
+        BarCodeCase{"ScreenColour", u"a b~c{}\x7F", 0.25, 0.75, 150.5, 30.25, kClSilver, BrushStyle::kSolid, 2, 2, 7},
+        BarCodeCase{"PrintColour", u"a b~c{}\x7F", 0.25, 0.75, 150.5, 30.25, kClSilver, BrushStyle::kSolid, 3, 0, 7},
+        BarCodeCase{"PrintClearBrush", u"0123456789", 33.33, 66.67, 160.1, 50.9, kClRed, BrushStyle::kClear, 3, 0, 100},
+        BarCodeCase{"SystemColour", u"KX-1", 20, 20, 300, 80, kClBtnFace, BrushStyle::kSolid, 2, 2, 64},
+        BarCodeCase{"EmptyText", u"", 12.6, 3.4, 40.7, 20.2, kClYellow, BrushStyle::kSolid, 2, 2, 1000},
+        // Less than one pixel a module: the bar edges fall on halves.
+        BarCodeCase{"NarrowerThanItsModules", std::u16string(60, u'W'), 5.25, 5.5, 250.75, 30.5, kClWhite,
+                    BrushStyle::kSolid, 2, 2, 32},
+        BarCodeCase{"NarrowPrint", std::u16string(60, u'W'), 5.25, 5.5, 250.75, 30.5, kClNone, BrushStyle::kSolid, 3,
+                    0, 32},
+        // Left of the page: every bar edge on a half pixel below zero, rounded away from it.
+        BarCodeCase{"LeftOfThePageOnHalves", u"X", -60, 5.25, 33.5, 30.5, kClWhite, BrushStyle::kSolid, 2, 2, 16},
+        BarCodeCase{"TooSmallForAPixel", u"X", 4.1, 4.1, 0.2, 0.2, kClNavy, BrushStyle::kSolid, 2, 2, 8}),
+    test::CaseName());
+
+// A text the symbol cannot hold: the same fill, then the same error, as on the QPainter road.
+TEST(RasterBarCodeRefusalTest, TextTheSymbolCannotHoldFailsAsOnTheQPainterRoad) {
+  for (const std::u16string& text : {std::u16string(u"caf\u00e9"), std::u16string(u"A\x1B[2J"),
+                                     std::u16string(kMaxCode128Characters + 1, u'A')}) {
+    SCOPED_TRACE(text.size());
+    BarCodeView view;
+    view.name = "Code\x1B" "1";
+    view.text = text;
+    view.abs_left = 3.3;
+    view.width = 200.6;
+    view.height = 30.2;
+    view.color = kClLime;
+    RasterViewPainter raster;
+    ASSERT_TRUE(raster.CanPaint(view, FramePainting::kPainted));
+    EXPECT_FALSE(raster.KeyOf(view, FramePainting::kLeftOut));
+    const auto message = [&](ViewPainter& painter, std::vector<std::uint8_t>& pixels) -> std::string {
+      pixels.assign(std::size_t(404 * 3) * 64, 0xFF);
+      RgbBitmap canvas{404, 64, 404 * 3, pixels.data()};
+      try {
+        painter.Draw(view, canvas, 2, 2, 2.5, 0.5, FramePainting::kLeftOut);
+      } catch (const ViewPaintError& e) {
+        return e.what();
+      }
+      return "no error";
+    };
+    QtViewPainter reference;
+    std::vector<std::uint8_t> expected_pixels, pixels;
+    const std::string expected = message(reference, expected_pixels);
+    EXPECT_EQ(expected.rfind("The bar code of view \"Code\\e1\" cannot be drawn: its text has ", 0), 0u) << expected;
+    EXPECT_EQ(message(raster, pixels), expected);
+    EXPECT_EQ(pixels, expected_pixels);
+  }
+}
+
 TEST(RasterPainterRefusalTest, ViewsItDoesNotTakeAreRefusedNotLeftOut) {
   RasterViewPainter raster;
   std::uint8_t pixels[3 * 8 * 8];
@@ -119,6 +249,11 @@ TEST(RasterPainterRefusalTest, ViewsItDoesNotTakeAreRefusedNotLeftOut) {
   PictureView hatched;
   hatched.brush_style = BrushStyle::kCross;
   EXPECT_FALSE(raster.CanPaint(hatched, FramePainting::kLeftOut));
+  BarCodeView hatched_code;
+  hatched_code.brush_style = BrushStyle::kDiagCross;
+  EXPECT_FALSE(raster.CanPaint(hatched_code, FramePainting::kLeftOut));
+  hatched_code.color = kClNone;  // no fill, nothing hatched
+  EXPECT_TRUE(raster.CanPaint(hatched_code, FramePainting::kLeftOut));
 
   PictureView framed;
   framed.frame.typ = kFtAll;

@@ -139,6 +139,56 @@ TEST_F(UnsteeredExportTest, AFramedViewsImageIsTheUnframedViewsAndTheViewIsLeftA
   }
 }
 
+// report-pdf paints bar codes without Qt: its documents stay byte for byte those
+// the Qt painter made, at the screen and at the print resolution.
+TEST_F(UnsteeredExportTest, ABarCodesDocumentIsTheSameFromEitherPainter) {
+  struct Code {
+    const char16_t* text;
+    double left, top, width, height;
+    Color fill;
+  };
+  const Code codes[] = {{u"CERT-0042/B", 20.37, 40.61, 300.3, 80.45, kClWhite},
+                        {u"Kestrolux", 33.5, 12.25, 180.75, 44.5, kClNone},
+                        {u"a b~c{}", 7.77, 300.1, 99.9, 20.2, kClYellow}};
+  for (const bool print_optimized : {false, true}) {
+    for (const Code& c : codes) {
+      SCOPED_TRACE(std::string(print_optimized ? "print, " : "screen, ") + std::to_string(&c - codes));
+      auto view = std::make_unique<BarCodeView>();
+      view->name = "Code";
+      view->text = c.text;
+      view->left = c.left;
+      view->top = c.top;
+      view->width = c.width;
+      view->height = c.height;
+      view->color = c.fill;
+      view->frame.typ = kFtAll;
+      view->frame.SetAll(1, kClBlack, FrameStyle::kSolid);
+      OnePage(std::move(view));
+      // Each document from a writer of its own, as report-pdf writes it: a writer
+      // numbers its images on from the documents it wrote before.
+      std::string documents[2];
+      ViewPainter* const painters[2] = {&qt_, &raster_};
+      for (int i = 0; i < 2; ++i) {
+        pdf::PdfExport writer;
+        writer.filter().show_dialog = false;
+        writer.new_guid_text = exporter_.new_guid_text;
+        writer.clock = exporter_.clock;
+        writer.settings().print_optimized = print_optimized;
+        writer.painter = painters[i];
+        std::ostringstream out;
+        writer.filter().stream = &out;
+        std::string error;
+        ExportEnvironment env;
+        env.show_error = [&](const std::string&, const std::string& text) { error = text; };
+        ASSERT_TRUE(ExportReport(report_, writer, env)) << error;
+        documents[i] = out.str();
+      }
+      ASSERT_NE(documents[0].find("/Subtype /Image"), std::string::npos);
+      EXPECT_TRUE(documents[1] == documents[0]);
+    }
+  }
+}
+
 TEST_F(UnsteeredExportTest, AHighlightedMemoIsWrittenInTheHighlightsFontAndKeepsItsOwn) {
   exporter_.settings().compressed = false;
   auto make = [] {

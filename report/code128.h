@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kx::report::render {
+namespace kx::report {
 
 // No scanner reads a longer symbol (at 0.2 mm a module it is over 2 m wide); the
 // cap keeps every size in the symbol small.
@@ -26,4 +26,4 @@ std::vector<int> Code128BModules(std::u16string_view text);
 // empty when Code128BProblem finds a problem.
 std::vector<int> Code128BValues(std::u16string_view text);
 
-}  // namespace kx::report::render
+}  // namespace kx::report

@@ -1,10 +1,10 @@
-#include "report/render/code128.h"
+#include "report/code128.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
 
-namespace kx::report::render {
+namespace kx::report {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::vector<int> Code128BModules(std::u16string_view text) {
   return modules;
 }
 
-}  // namespace kx::report::render
+}  // namespace kx::report
