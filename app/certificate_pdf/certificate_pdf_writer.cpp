@@ -15,6 +15,7 @@
 #include "pdf/pdf_export.h"
 #include "platform/message_text.h"
 #include "platform/text_conversion.h"
+#include "report/code128.h"
 #include "report/qr_symbol.h"
 #include "report/report_exporter.h"
 
@@ -82,6 +83,8 @@ std::string CertificatePdfWriter::BarCodeProblem(const certificate::CertificateF
     std::string why;
     if (bar_code->symbology == report::BarCodeSymbology::kQr) {
       why = report::EncodeQr(bar_code->text, bar_code->error_correction, bar_code->version).problem;
+    } else {
+      why = report::Code128BProblem(bar_code->text);
     }
     if (!why.empty()) problem = "the bar code of view " + platform::QuoteForMessage(view.name, "\"", "\"") +
                                 " cannot be drawn: " + why;

@@ -91,7 +91,9 @@ RasterViewPainter::~RasterViewPainter() = default;
 
 bool RasterViewPainter::CanPaint(const View& view, FramePainting frame_painting) const {
   const auto* picture = dynamic_cast<const PictureView*>(&view);
-  if (!picture && !dynamic_cast<const BarCodeView*>(&view)) return false;
+  const auto* bar_code = dynamic_cast<const BarCodeView*>(&view);
+  // A QR code is drawn as vectors (PDF) or by Qt, never into this bitmap.
+  if (!picture && !(bar_code && bar_code->symbology == BarCodeSymbology::kCode128)) return false;
   if (view.color != kClNone && !IsSolidOrClear(view.brush_style)) return false;
   const Frame& frame = view.frame;
   const bool frame_shows = frame.width > 0 && ((frame.drop_shadow && frame.shadow_color != kClNone) ||

@@ -277,6 +277,26 @@ TEST_F(DataBatchTest, EveryRowIsSignedAndProtected) {
   }
 }
 
+// A Code 128 bar code is painted without Qt, as the built-in certificate's picture is.
+TEST_F(DataBatchTest, ACode128BarCodeOfTheRowScans) {
+  KX_REQUIRE_PROGRAM("pdftoppm");
+  KX_REQUIRE_PROGRAM("zbarimg");
+  WriteFile(dir_ / "rows.csv", "name,id\nAda,ID-ADA-1\nBob,ID-BOB-22\n");
+  WriteFile(dir_ / "t.json", R"({"pages": [{"objects": [{"kind": "memo", "name": "NameMemo", "width": 600, "height": 40},
+      {"kind": "bar_code", "name": "Id", "top": 100, "width": 400, "height": 80, "text": "{{id}}"}]}]})");
+  const auto r = Batch(dir_ / "rows.csv", dir_ / "t.json", dir_ / "out", {"--file-name", "{{id}}", "--jobs", "2"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  for (const std::string id : {"ID-ADA-1", "ID-BOB-22"}) {
+    const fs::path page = dir_ / id;
+    ASSERT_EQ(RunCommand({"pdftoppm", "-r", "150", "-png", "-singlefile", (dir_ / "out" / (id + ".pdf")).string(),
+                          page.string()})
+                  .exit_code,
+              0);
+    const auto scan = RunCommand({"sh", "-c", "zbarimg -q --raw \"$0\" 2>/dev/null", page.string() + ".png"});
+    EXPECT_EQ(scan.out, id + "\n");
+  }
+}
+
 TEST_F(DataBatchTest, OneCertificateFromATemplateTakesTheNameAndDate) {
   KX_REQUIRE_PROGRAM("pdftotext");
   WriteFile(dir_ / "t.json", R"({"pages": [{"objects": [
@@ -331,6 +351,10 @@ const std::vector<RefusedCase> kRefused = {
      R"({"pages": [{"objects": [{"kind": "memo", "name": "NameMemo"},
         {"kind": "bar_code", "name": "Code", "symbology": "qr", "version": 3, "text": "{{url}}"}]}]})",
      {}, "line 3 of the data file"},
+    {"Code128TextItCannotEncode", "name,id\nAda,A-1\nBob,B\xC3\xA9-2\n",
+     R"({"pages": [{"objects": [{"kind": "memo", "name": "NameMemo"},
+        {"kind": "bar_code", "name": "Id", "width": 300, "height": 60, "text": "{{id}}"}]}]})",
+     {}, "the bar code of view \"Id\" cannot be drawn: its text has U+00E9"},
     {"TemplateShowsNoName", "name,course\nAda,Art\n", kNoNameTemplate, {},
      "the template shows the recipient's name nowhere"},
     {"PictureMissingBesideTheTemplate", "name,course\nAda,Art\n", kMissingPictureTemplate, {}, "gone.jpg"},
