@@ -11,7 +11,7 @@ build="$root/build-fuzz"
 # target:kind (corpus/KIND, regressions/KIND, KIND.dict when there is one)
 targets=(truetype_read_fuzzer:truetype truetype_pack_fuzzer:truetype cff_cid_keyed_fuzzer:cff
          report_json_fuzzer:report base64_fuzzer:base64 page_range_fuzzer:page_range
-         ini_settings_fuzzer:ini code128_fuzzer:code128)
+         ini_settings_fuzzer:ini code128_fuzzer:code128 data_file_fuzzer:data_file)
 
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
