@@ -70,7 +70,8 @@ certificate::CertificateFields FieldsOfRow(const BatchSource& source, const Batc
   fields.name = row.name;
   fields.date = today;
   for (std::size_t c = 0; c < source.columns.size() && c < row.fields.size(); ++c) {
-    if (source.columns[c] == kDateColumn) fields.date = row.fields[c];
+    // A row without a date of its own is granted today, as without the column.
+    if (source.columns[c] == kDateColumn && !TrimBlanks(row.fields[c]).empty()) fields.date = row.fields[c];
     fields.columns.emplace_back(source.columns[c], row.fields[c]);
   }
   return fields;

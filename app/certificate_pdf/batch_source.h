@@ -44,8 +44,8 @@ class BatchPlanError : public std::runtime_error, public platform::PlacedError {
       : std::runtime_error(message), platform::PlacedError(std::move(place)) {}
 };
 
-// The values of one row's placeholders: {{name}}, {{date}} (a "date" column, else
-// `today`, as the grant line writes it) and every column.
+// The values of one row's placeholders: {{name}}, {{date}} (a "date" column, else or
+// when the row's is empty `today`, as the grant line writes it) and every column.
 certificate::CertificateFields FieldsOfRow(const BatchSource& source, const BatchRow& row, const std::u16string& today);
 
 // Raises BatchPlanError for the first placeholder that is neither {{name}}, {{date}}

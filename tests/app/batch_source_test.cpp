@@ -217,6 +217,8 @@ TEST(FieldsOfRowTest, ADateColumnIsTheDate) {
   const auto fields = kx::app::FieldsOfRow(source, source.rows[0], u"today");
   EXPECT_EQ(*fields.Find("date"), u"Art");
   EXPECT_EQ(*fields.Find("name"), u"ADA");  // the name as printed, not the column's "Ada"
+  source.rows[0].fields[1] = u" ";
+  EXPECT_EQ(*kx::app::FieldsOfRow(source, source.rows[0], u"today").Find("date"), u"today");
 }
 
 }  // namespace
