@@ -13,14 +13,6 @@ std::string ViewNamed(const report::View& view, std::size_t page) {
   return "view " + platform::QuoteForMessage(view.name);
 }
 
-bool SameName(const std::string& a, const char* b) {
-  std::string lower = a;
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  std::string other = b;
-  for (char& c : other) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower == other;
-}
-
 }  // namespace
 
 const std::u16string* CertificateFields::Find(std::string_view placeholder) const {
@@ -46,25 +38,24 @@ TemplateFiller::TemplateFiller(report::Report& report) {
   auto visit = [&](report::View& view, std::size_t page) {
     const std::string where = ViewNamed(view, page);
     if (auto* memo = dynamic_cast<report::MemoView*>(&view)) {
-      const bool filled = take(memo->text, "the text of " + where, true);
-      // The first of each name, as the built-in certificate's fill finds them.
-      if (!filled && SameName(view.name, kNameMemo) && !name_memo_) name_memo_ = &memo->text;
-      if (!filled && SameName(view.name, kDateMemo) && !date_memo_) date_memo_ = &memo->text;
-      if (SameName(view.name, kNameMemo)) shows_name_ = true;
+      take(memo->text, "the text of " + where, true);
     } else if (auto* bar_code = dynamic_cast<report::BarCodeView*>(&view)) {
       if (take(bar_code->text, "the bar code text of " + where, true)) fills_bar_codes_ = true;
     }
     take(view.url, "the link of " + where, false);
   };
   for (std::size_t p = 0; p < report.pages.size(); ++p) {
-    for (auto& object : report.pages[p]->objects) {
-      if (auto* band = dynamic_cast<report::Band*>(object.get())) {
-        for (auto& view : band->views) visit(*view, p);
-      } else if (object->IsView()) {
-        visit(static_cast<report::View&>(*object), p);
-      }
-    }
+    report.pages[p]->ForEachView([&](report::View& view) { visit(view, p); });
   }
+  // Found as the built-in certificate's fill finds them; one whose text holds
+  // placeholders is filled as any other memo.
+  auto fixed_text = [&](report::MemoView* memo) -> std::u16string* {
+    return memo && FindPlaceholders(memo->text).empty() ? &memo->text : nullptr;
+  };
+  auto* name_memo = dynamic_cast<report::MemoView*>(report.FindObject(kNameMemo));
+  if (name_memo) shows_name_ = true;
+  name_memo_ = fixed_text(name_memo);
+  date_memo_ = fixed_text(dynamic_cast<report::MemoView*>(report.FindObject(kDateMemo)));
 }
 
 void TemplateFiller::Fill(const CertificateFields& fields) {

@@ -82,4 +82,14 @@ ReportObject* ReportPage::FindObject(const std::string& wanted) {
   return nullptr;
 }
 
+void ReportPage::ForEachView(const std::function<void(View&)>& visit) {
+  for (auto& object : objects) {
+    if (auto* band = dynamic_cast<Band*>(object.get())) {
+      for (auto& view : band->views) visit(*view);
+    } else if (object->IsView()) {
+      visit(static_cast<View&>(*object));
+    }
+  }
+}
+
 }  // namespace kx::report

@@ -2,6 +2,7 @@
 // A report page: paper, margins and the objects on it. The same type serves as the
 // design page and as a prepared page, whose object positions are final.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ class ReportPage {
 
   // First object, at any depth, whose name matches without regard to letter case.
   ReportObject* FindObject(const std::string& name);
+
+  // Every view, straight on the page or on a band, in drawing order.
+  void ForEachView(const std::function<void(View&)>& visit);
 };
 
 }  // namespace kx::report

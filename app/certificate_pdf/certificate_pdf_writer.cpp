@@ -89,15 +89,7 @@ std::string CertificatePdfWriter::BarCodeProblem(const certificate::CertificateF
     if (!why.empty()) problem = "the bar code of view " + platform::QuoteForMessage(view.name, "\"", "\"") +
                                 " cannot be drawn: " + why;
   };
-  for (const auto& page : template_.report->pages) {
-    for (const auto& object : page->objects) {
-      if (const auto* band = dynamic_cast<const report::Band*>(object.get())) {
-        for (const auto& view : band->views) check(*view);
-      } else if (object->IsView()) {
-        check(static_cast<const report::View&>(*object));
-      }
-    }
-  }
+  for (const auto& page : template_.report->pages) page->ForEachView(check);
   return problem;
 }
 

@@ -5,13 +5,12 @@
 // certificate is written.
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/certificate_pdf/file_line_error.h"
 #include "platform/bounded_input.h"
-#include "platform/error_place.h"
 
 namespace kx::app {
 
@@ -21,18 +20,9 @@ inline constexpr std::size_t kMaxDataFileBytes = 64 * kx::platform::kMiB;
 // The column every data file has: the recipient's name.
 inline constexpr char kNameColumn[] = "name";
 
-// what() is the whole message: "the data file '...' ...". Its place is the file and
-// "line N" (nothing for the file as a whole).
-class DataFileError : public std::runtime_error, public platform::PlacedError {
+class DataFileError : public FileLineError {
  public:
-  DataFileError(const std::string& message, const std::string& path, std::size_t line)
-      : std::runtime_error(message),
-        platform::PlacedError({path, line == 0 ? std::string() : "line " + std::to_string(line)}),
-        line_(line) {}
-  std::size_t line() const { return line_; }
-
- private:
-  std::size_t line_;
+  using FileLineError::FileLineError;
 };
 
 struct DataRecord {

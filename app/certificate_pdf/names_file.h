@@ -5,32 +5,21 @@
 // read on, it would give garbled names or names merged into one.
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/certificate_pdf/file_line_error.h"
 #include "platform/bounded_input.h"
-#include "platform/error_place.h"
 
 namespace kx::app {
 
 // Larger than any list of people one prints certificates for.
 inline constexpr std::size_t kMaxNamesFileBytes = 16 * kx::platform::kMiB;
 
-// what() is the whole message: "the names file '...' ...". Its place is the file and
-// "line N" (nothing for the file as a whole).
-class NamesFileError : public std::runtime_error, public platform::PlacedError {
+class NamesFileError : public FileLineError {
  public:
-  NamesFileError(const std::string& message, const std::string& path, std::size_t line)
-      : std::runtime_error(message),
-        platform::PlacedError({path, line == 0 ? std::string() : "line " + std::to_string(line)}),
-        line_(line) {}
-  // The line (from 1) the fault was found on; 0 when it concerns the file as a whole.
-  std::size_t line() const { return line_; }
-
- private:
-  std::size_t line_;
+  using FileLineError::FileLineError;
 };
 
 // The lines of the file, as UTF-8 without their line ends: lines[i] is line i + 1.
