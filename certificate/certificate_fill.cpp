@@ -20,8 +20,9 @@ report::MemoView& Memo(report::Report& report, const char* name) {
 
 void FillCertificate(report::Report& report, std::u16string_view recipient_name, const CalendarDate& today,
                      const MonthNames& months) {
-  Memo(report, kNameMemo).text = platform::ToUpperLocale(recipient_name);
-  Memo(report, kDateMemo).text = platform::Utf8ToUtf16(GrantLine(today, months));
+  const CertificateFields fields = CertificateFieldsOf(recipient_name, today, months);
+  Memo(report, kNameMemo).text = fields.name;
+  Memo(report, kDateMemo).text = u"Granted: " + fields.date;
 }
 
 CertificateFields CertificateFieldsOf(std::u16string_view recipient_name, const CalendarDate& today,

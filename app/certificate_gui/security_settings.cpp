@@ -1,29 +1,17 @@
 #include "app/certificate_gui/security_settings.h"
 
-#include <filesystem>
 #include <string>
 
 #include "app/launch/launch_token.h"
-#include "platform/text_conversion.h"
 
 namespace kx::app {
-
-namespace {
-
-std::string FileNamed(const SettingText& setting) {
-  const std::filesystem::path named(platform::Utf16ToUtf8(setting.text));
-  if (named.empty() || named.is_absolute()) return named.string();
-  return (std::filesystem::path(setting.file).parent_path() / named).string();
-}
-
-}  // namespace
 
 std::optional<certificate::SigningSettings> ReadSigningSettings() {
   const auto identity = ReadSetting("signing_identity");
   if (!identity || identity->text.empty()) return std::nullopt;
   certificate::SigningSettings signing;
-  signing.identity_file = FileNamed(*identity);
-  if (const auto password = ReadSetting("signing_password_file")) signing.password_file = FileNamed(*password);
+  signing.identity_file = SettingFilePath(*identity);
+  if (const auto password = ReadSetting("signing_password_file")) signing.password_file = SettingFilePath(*password);
   if (const auto reason = ReadSetting("signing_reason"); reason && !reason->text.empty()) signing.reason = reason->text;
   return signing;
 }

@@ -1,21 +1,17 @@
 #include "app/certificate_gui/template_setting.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "app/launch/launch_token.h"
 #include "certificate/template_fill.h"
 #include "platform/message_text.h"
-#include "platform/text_conversion.h"
 
 namespace kx::app {
 
 std::optional<std::string> ReadTemplateSetting() {
   const auto setting = ReadSetting("template");
   if (!setting || setting->text.empty()) return std::nullopt;
-  const std::filesystem::path named(platform::Utf16ToUtf8(setting->text));
-  if (named.is_absolute()) return named.string();
-  return (std::filesystem::path(setting->file).parent_path() / named).string();
+  return SettingFilePath(*setting);
 }
 
 certificate::CertificateTemplate LoadTemplateSetting(const std::string& path) {

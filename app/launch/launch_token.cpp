@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/launch/ini_settings_reader.h"
+#include "platform/text_conversion.h"
 
 #ifndef KX_DEFAULT_LAUNCH_TOKEN
 #error "KX_DEFAULT_LAUNCH_TOKEN must be defined by the build"
@@ -125,6 +127,12 @@ std::u16string LaunchToken() {
   const auto setting = ReadSetting(kTokenKey);
   if (setting && IsWellFormedLaunchToken(setting->text)) return setting->text;
   return BuiltInLaunchToken();
+}
+
+std::string SettingFilePath(const SettingText& setting) {
+  const std::filesystem::path named(platform::Utf16ToUtf8(setting.text));
+  if (named.empty() || named.is_absolute()) return named.string();
+  return (std::filesystem::path(setting.file).parent_path() / named).string();
 }
 
 }  // namespace kx::app

@@ -31,6 +31,10 @@ struct SettingText {
 // form, or a file cannot be read for sure as Qt reads it.
 std::optional<SettingText> ReadSetting(std::string_view key);
 
+// The file a setting names: a relative name is taken from the folder of the settings
+// file that holds it.
+std::string SettingFilePath(const SettingText& setting);
+
 // The token in force: key "launch_token" of the general section of the first of those
 // files that has the key, when it holds a well-formed token, else the built-in one. A
 // malformed setting, or one not read for sure as Qt reads it, is ignored rather than
